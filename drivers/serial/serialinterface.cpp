@@ -643,6 +643,10 @@ void TSerialInterface::SimStop()
 void TSerialInterface::laufEnde()
 {
     const int com = fLaufCom >= 0 ? fLaufCom : fComIndex;
+    // Not started since the last stop (a start stopped before this driver's turn): the port
+    // rests as that stop left it, with what it holds, for the next start to judge.
+    if (fLaufCom < 0 && com > 0 && CateTabelle.Ruht(com))
+        return;
     int32_t& nutzer = CateTabelle.Laufnutzer(com);
     if (fLaufCom >= 0 && nutzer > 0)
         --nutzer;

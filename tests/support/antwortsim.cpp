@@ -1140,17 +1140,20 @@ void Sim::starten()
     laeuft_ = true;
 }
 
-// F9 and Escape at once: the drivers start and stop before any pass ran, as a start stopped
-// between its steps ends.
+// F9 and Escape at once: the start ends before any pass ran, after none, some or all of the
+// drivers started (the Escape came before their steps, among them or after them); every driver
+// is stopped, as a start stopped between its steps ends.
 void Sim::abgebrochenStarten()
 {
+    const size_t gestartet = size_t((saat_ * 0xC2B2AE3D27D4EB4Full) >> 40) % (treiber_.size() + 1);
     if (zeigen_)
-        zeile("START stopped at once (" + std::to_string(host_.size()) + " byte(s) waiting)");
+        zeile("START stopped at once after " + std::to_string(gestartet) + " driver(s) started (" +
+              std::to_string(host_.size()) + " byte(s) waiting)");
     {
         TPassRahmen::TStart start;
         laufwechsel_ = "start";
-        for (auto& d : treiber_)
-            d->SimStart();
+        for (size_t i = 0; i < gestartet; ++i)
+            treiber_[i]->SimStart();
         TPassRahmen::StartAbbrechen();
         laufwechsel_ = "stopped start";
         for (auto& d : treiber_)

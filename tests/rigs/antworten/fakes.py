@@ -40,20 +40,33 @@ class Fake:
         self.fragen = 0
         self.antworten = 0
         self.ereignisse = []            # (time, text) of what the rig reports
+        self.gefragt = []               # (time, question) of every question that wants an answer
+        self.beantwortet = []           # (time, question) of every answer as it went out
+        self.frage = None               # the question being answered (antworte)
+        self.roh_gelesen = []           # (time, bytes) of every read from the program
+        self.roh_gesendet = []          # (time, bytes) of every write to it
         self.lock = threading.Lock()
+
+    def fragt(self, frage):
+        """Notes a question that wants an answer (its kind, e.g. the channel): the next answer is
+        its answer."""
+        self.fragen += 1
+        self.frage = frage
+        self.gefragt.append((jetzt(), frage))
 
     def antworte(self, daten):
         verzug = self.verspaetung() if self.verspaetung is not None else 0.0
         t = max(jetzt() + verzug, self.frei_ab)
         self.frei_ab = t
-        self._plane(t, daten)
+        self._plane(t, daten, self.frage)
+        self.frage = None
         if self.streu is not None and t >= self.streu_ab:
             self._plane(t + 0.040, self.streu)
         self.antworten += 1
 
-    def _plane(self, t, daten):
+    def _plane(self, t, daten, frage=None):
         with self.lock:
-            heapq.heappush(self.geplant, (t, self.seq, daten))
+            heapq.heappush(self.geplant, (t, self.seq, daten, frage))
             self.seq += 1
 
     def faellig(self):
@@ -66,19 +79,24 @@ class Fake:
             with self.lock:
                 if not self.geplant or self.geplant[0][0] > t:
                     return
-                _, _, daten = heapq.heappop(self.geplant)
+                _, _, daten, frage = heapq.heappop(self.geplant)
             try:
                 os.write(self.master, daten)
             except OSError:
-                pass
+                continue
+            self.roh_gesendet.append((jetzt(), daten))
+            if frage is not None:
+                self.beantwortet.append((jetzt(), frage))
 
     def lesen(self):
         try:
             daten = os.read(self.master, 4096)
         except (BlockingIOError, OSError):
             return
+        t = jetzt()
+        self.roh_gelesen.append((t, daten))
         for b in daten:
-            self.byte(b, jetzt())
+            self.byte(b, t)
 
 
 class DlpIo8(Fake):
@@ -109,15 +127,15 @@ class DlpIo8(Fake):
         c = chr(b)
         if c in self.ANALOG:
             k = self.ANALOG.index(c) + 1
-            self.fragen += 1
+            self.fragt(f"CH{k}")
             r = self.roh(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(bytes([r >> 8, r & 0xFF]))
         elif c in self.DIGITAL:
-            self.fragen += 1
+            self.fragt("D" + c)
             self.antworte(b"\x01")
         elif c in self.TEMP:
-            self.fragen += 1
+            self.fragt("T" + c)
             self.antworte(b"\x32\x00")
         elif c in self.HOCH:
             self.ausgaben.append((t, self.HOCH.index(c) + 1, 1))
@@ -152,7 +170,7 @@ class Ad210(Fake):
             self.pwm_folgt = True
         elif b in (0x3A, 0x3B):
             k = 1 if b == 0x3A else 2
-            self.fragen += 1
+            self.fragt(f"A{k}")
             r = self.roh(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(bytes([r >> 8, r & 0xFF]))
@@ -184,11 +202,11 @@ class CompuLab(Fake):
         if b == 0x48:
             self.daten_folgt = True
         elif b == 0x40:
-            self.fragen += 1
+            self.fragt("DI")
             self.antworte(bytes([self.DI]))
         elif b in (0x3C, 0x3A):
             k = 1 if b == 0x3C else 2
-            self.fragen += 1
+            self.fragt("AIA" if k == 1 else "AIB")
             r = self.roh(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(bytes([r]))
@@ -221,11 +239,11 @@ class Sios(Fake):
         if b in (0x10, 0x40, 0x41):
             self.daten_folgt = True
         elif b == 0x20:
-            self.fragen += 1
+            self.fragt("DI")
             self.antworte(bytes([self.DI]))
         elif 0x30 <= b <= 0x33:
             k = b - 0x30 + 1
-            self.fragen += 1
+            self.fragt("AI" + "ABCD"[k - 1])
             r = self.roh(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(bytes([r]))
@@ -258,12 +276,12 @@ class Motech(Fake):
         befehl, self.zeile = self.zeile.decode("latin-1"), b""
         if befehl in ("VOUT1", "VOUT2"):
             k = 1 if befehl == "VOUT1" else 2
-            self.fragen += 1
+            self.fragt(befehl)
             a = self.text(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(a.encode() + b"\r\n")
         elif befehl == "STATUS":
-            self.fragen += 1
+            self.fragt("STATUS")
             self.antworte(f"{self.STATUS}".encode() + b"\r\n")
         else:
             self.antworte(b"OK\r\n")
@@ -299,10 +317,11 @@ class Fischertechnik(Fake):
         code, self.code = self.code, None       # the motor byte ends the frame
         self.motoren.append((t, b))
         k = 1 if code in (197, 198) else 2
-        self.fragen += 1
+        self.fragt("EX" if k == 1 else "EY")
         r = self.roh(k, self.n[k - 1])
         self.n[k - 1] += 1
         if self.verlust and self.fragen % self.verlust == 0:
+            self.frage = None
             return
         self.antworte(bytes([self.EIN, r >> 8, r & 0xFF]))
 

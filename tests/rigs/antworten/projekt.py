@@ -191,6 +191,22 @@ def fischertechnik():
                    lambda s, com: s.roh(bytes([com])), 8, 10)
 
 
+def k8055():
+    """Velleman K8055 (card 0 by its number in place of a COM number): a USB board reached through
+    its maker's library; in the rig its stand-in, whose open can be made slow."""
+    ports = [("Analogeingänge", True, "AI", "Analogeingang ", 2, 5.0, True, 255),
+             ("Digitaleingänge", True, "DI", "Digitaleingang ", 5, 5.0, False, 0),
+             ("Analogausgänge", False, "AO", "Analogausgang ", 2, 5.0, True, 255),
+             ("Digitalausgänge", False, "DO", "Digitalausgang ", 8, 5.0, False, 0),
+             ("Zähler", True, "C", "Zähler ", 2, 65535.0, True, 0),
+             ("Zähler Reset", False, "/RC", "Reset Zähler", 2, 5.0, False, 0)]
+    liste = []
+    for name, eingang, kurz, pname, n, hi, einst, adhi in ports:
+        liste.append((name, eingang, [pin(f"{pname}{k}", f"{kurz}{k}", 0.0, hi, einst, adhi,
+                                          richtung=0 if eingang else 1) for k in range(1, n + 1)]))
+    return Treiber("TK8055", "Velleman K8055", liste, lambda s, com: None, 12, 9)
+
+
 # --- components on the sheet ---
 
 def breite(m):

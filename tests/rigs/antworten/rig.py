@@ -1,17 +1,23 @@
 """Runs the real tessel40 under Xvfb against device fakes and checks what its data recorder wrote.
 
     python3 rig.py BUILD CASE     (CASE: late-restart, late-restart-fast, late-restart-slow,
-                                   stray, output, output-ft, turn-dlp, turn-six, stray-from-10s)
+                                   stray, output, output-ft, turn-dlp, turn-six, stray-from-10s,
+                                   stopped-start, stopped-start-fast, stopped-start-slow)
 
 The program runs from a copy of BUILD/bin in a temporary folder, so its settings (COM ports on
 the fakes' pseudo-terminals, fast or slow mode) and its "Data" folder stay there. A thread reads
 the recorder's files as they grow and stamps every line as it arrives. Each case prints one
 verdict line with its figures, then the details; the screenshot, the program's output and the
 recorded lines stay in the case's folder, which the last line names.
+
+stopped-start needs BUILD's K8055 stand-in (target tessel_rig_usb_k8055d); RIG_ROUNDS (12),
+RIG_SEED (13) and RIG_STOP_AT (open: Escape inside the K8055's slow open, the start's last step;
+key: Escape 0-20 ms behind F9) set its rounds, its random waits and where the stop lands.
 """
 
 import contextlib
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -36,10 +42,13 @@ def jetzt():
 # --- the program under Xvfb ---
 
 class Programm:
-    def __init__(self, build, ordner, coms, schnell):
+    def __init__(self, build, ordner, coms, schnell, bibliotheken=()):
         self.ordner = ordner
         self.bin = ordner / "bin"
         shutil.copytree(Path(build) / "bin", self.bin, symlinks=True)
+        for b in bibliotheken:          # vendor libraries (stand-ins) beside the program
+            (self.bin / "lib").mkdir(exist_ok=True)
+            shutil.copy(b, self.bin / "lib")
         einst = self.bin / "Settings"
         einst.mkdir(exist_ok=True)
         (einst / "COMPORTS.INI").write_text(
@@ -49,7 +58,7 @@ class Programm:
         self.daten.mkdir(exist_ok=True)
         self.xvfb = self.proc = None
 
-    def starten(self, prj):
+    def starten(self, prj, umgebung=None):
         for n in DISPLAYS:
             if not Path(f"/tmp/.X{n}-lock").exists():
                 break
@@ -63,7 +72,7 @@ class Programm:
                 break
             time.sleep(0.05)
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                   QT_LOGGING_RULES="default.info=true")
+                   QT_LOGGING_RULES="default.info=true", **(umgebung or {}))
         self.ausgabe = open(self.ordner / "tessel40.log", "wb")
         self.proc = subprocess.Popen([str(self.bin / "tessel40"), str(prj), "/RUN"], cwd=self.ordner,
                                      env=env, stdout=self.ausgabe, stderr=subprocess.STDOUT)
@@ -84,10 +93,13 @@ class Programm:
                            capture_output=True, text=True)
         return r.stdout.strip()
 
-    def taste(self, name):
-        """A key to the main window, as the operator presses it."""
+    def taste(self, *namen, abstand_ms=0):
+        """Keys to the main window, as the operator presses them (`abstand_ms` apart); returns
+        the time just before they went."""
         self.xdo("windowfocus", "--sync", self.fenster)
-        self.xdo("key", "--clearmodifiers", name)
+        t = jetzt()
+        self.xdo("key", "--clearmodifiers", "--delay", str(abstand_ms), *namen)
+        return t
 
     def bild(self, datei):
         subprocess.run(["import", "-display", self.display, "-window", "root", str(datei)],
@@ -152,18 +164,19 @@ class Mitleser(threading.Thread):
 
 
 @contextlib.contextmanager
-def laufend(build, ordner, s, name, geraete, schnell=True):
+def laufend(build, ordner, s, name, geraete, schnell=True, bibliotheken=(), umgebung=None):
     """Writes the project `s` as `name`.prj, starts the fakes of `geraete` ({COM number: fake})
-    and the program on it, and reads the recorder as it writes: yields the program and the
-    reader; afterwards everything is stopped."""
+    and the program on it (with `bibliotheken` in its lib folder and `umgebung` added to its
+    environment), and reads the recorder as it writes: yields the program and the reader;
+    afterwards everything is stopped."""
     prj = ordner / f"{name}.prj"
     schreibe(s, prj)
     schleife = fakes.Schleife(list(geraete.values()))
-    p = Programm(build, ordner, {com: f.pfad for com, f in geraete.items()}, schnell)
+    p = Programm(build, ordner, {com: f.pfad for com, f in geraete.items()}, schnell, bibliotheken)
     schleife.start()
     mit = Mitleser(p.daten, "RIG")
     try:
-        p.starten(prj)
+        p.starten(prj, umgebung)
         mit.start()
         yield p, mit
     finally:
@@ -615,6 +628,245 @@ def fall_streu10(build, ordner, schnell):
     return lauf_mit_neustarts(build, ordner, schnell, geraete, 30, "stray-from-10s")
 
 
+# --- a start the operator stops ---
+
+# The devices' stale times (s): every question is to be answered within two of them after a start.
+FRISTEN = {"CompuLAB": 2.0, "SIOS": 2.0, "AD210": 2.0, "Motech": 2.0, "DLP-IO8": 1.0, "fischertechnik": 0.1}
+
+
+def sechs_puenktlich():
+    return [
+        (projekt.dlp_io8(), fakes.DlpIo8(), dlp_spalten(range(1, 9))),
+        (projekt.compulab(), fakes.CompuLab(), compulab_spalten()),
+        (projekt.sios(), fakes.Sios(), sios_spalten()),
+        (projekt.ad210(), fakes.Ad210(), ad210_spalten()),
+        (projekt.motech(), fakes.Motech(), motech_spalten()),
+        (projekt.fischertechnik(), fakes.Fischertechnik(), ft_spalten()),
+    ]
+
+
+def nach_start(fake, fragen, ab, bis):
+    """For a start at `ab` (its run up to `bis`): seconds to the device's first question, and to
+    the moment every question of `fragen` had an answer go out (None: not within the run)."""
+    erste = next((t - ab for t, _ in list(fake.gefragt) if ab <= t < bis), None)
+    offen, voll = set(fragen), None
+    for t, f in list(fake.beantwortet):
+        if ab <= t < bis:
+            offen.discard(f)
+            if not offen:
+                voll = t - ab
+                break
+    return erste, voll
+
+
+def k8055_aufrufe(datei):
+    """The stand-in's calls as (time.monotonic, call)."""
+    versatz = time.time() - jetzt()
+    out = []
+    with contextlib.suppress(OSError):
+        for z in datei.read_text(errors="replace").splitlines():
+            t, _, aufruf = z.partition(" ")
+            with contextlib.suppress(ValueError):
+                out.append((float(t) - versatz, aufruf))
+    return out
+
+
+def fall_gestoppter_start(build, ordner, schnell):
+    """Six serial devices answering on time and, started after them, a K8055 (its library's
+    stand-in) whose open takes 1.5 s in the stopped starts only. Per round: F9, a run of 2-5 s
+    (longer until every question of every device was answered, at most 15 s), Escape; 0.2-2 s
+    later F9 and, once the K8055's slow open has begun (the serial drivers' start steps are
+    done), Escape 0.05-0.8 s into it; 0.2-2 s after that start's end F9 again, a run as before,
+    Escape, 0.2-2 s. Per device, from each F9 that began a run: the time to its first question
+    and until every one of its questions was answered, for starts after a run's stop and after
+    a stopped start."""
+    geraete = sechs_puenktlich()
+    fks = [f for _, f, _ in geraete]
+    s, _ = aufbau([(tr, 11 + i) for i, (tr, _, _) in enumerate(geraete)])
+    s.setze(projekt.Hardware(projekt.k8055(), 0, 400, 6000))      # last: its start step comes last
+    lib = Path(build) / "tests" / "rigs" / "usb" / "lib" / "libk8055d.so"
+    if not lib.exists():
+        raise RuntimeError(f"{lib} missing: build the target tessel_rig_usb_k8055d")
+    protokoll, skript = ordner / "k8055-calls.txt", ordner / "k8055-script.txt"
+    skript.write_text("wert OpenDevice.ms.0 0\n")
+    umgebung = dict(TESSEL_STANDIN_PROTOKOLL=str(protokoll), TESSEL_STANDIN_ZEITEN="1",
+                    TESSEL_STANDIN_SKRIPT=str(skript))
+    modus = "fast" if schnell else "slow"
+    name = f"stopped-start-{modus}"
+    zufall = random.Random(int(os.environ.get("RIG_SEED", "13")))
+    runden = int(os.environ.get("RIG_ROUNDS", "12"))
+    # RIG_STOP_AT=key: Escape 0-20 ms behind F9 in place of inside the K8055's slow open.
+    frueh = os.environ.get("RIG_STOP_AT", "open") == "key"
+    if frueh:
+        name += "-key"
+    laeufe, gestoppt = [], []          # (art, F9, Escape) of runs; (F9, open, Escape) of stopped starts
+    fragen = {}
+
+    def aufrufe_seit(t, was):
+        return [a for a in k8055_aufrufe(protokoll) if a[0] >= t and a[1].startswith(was)]
+
+    with laufend(build, ordner, s, name, {11 + i: f for i, f in enumerate(fks)}, schnell, [lib], umgebung) as (p, mit):
+        # The first run (begun by /RUN) shows which questions each device is asked in a run.
+        t = jetzt()
+        while jetzt() < t + 30 and not all(f.gefragt for f in fks):
+            time.sleep(0.1)
+        time.sleep(6)
+        for f in fks:
+            fragen[f.name] = {k for _, k in list(f.gefragt)}
+        p.taste("Escape")
+        time.sleep(zufall.uniform(0.2, 2.0))
+
+        def lauf(art):
+            t9 = p.taste("F9")
+            dauer = zufall.uniform(2.0, 5.0)
+            while jetzt() < t9 + 15:
+                if jetzt() >= t9 + dauer and all(nach_start(f, fragen[f.name], t9, jetzt())[1] is not None for f in fks):
+                    break
+                time.sleep(0.02)
+            if art == "after a stopped start" and bild[0] is None:
+                bild[0] = ordner / f"{name}-after-stopped-start.png"
+                p.bild(bild[0])
+            te = p.taste("Escape")
+            laeufe.append((art, t9, te))
+            time.sleep(zufall.uniform(0.2, 2.0))
+
+        bild = [None]
+        for _ in range(runden):
+            lauf("after a stop")
+            if frueh:
+                # Escape 0-20 ms behind F9: the start is stopped wherever the key finds it.
+                abstand = zufall.randint(0, 20)
+                t9 = p.taste("F9", "Escape", abstand_ms=abstand)
+                gestoppt.append((t9, None, t9 + abstand / 1000))
+                time.sleep(1.0)
+            else:
+                skript.write_text("wert OpenDevice.ms.0 1500\n")
+                t9 = p.taste("F9")
+                auf = None
+                while jetzt() < t9 + 10 and not auf:
+                    auf = aufrufe_seit(t9, "OpenDevice(")
+                    time.sleep(0.005)
+                if not auf:
+                    raise RuntimeError("the stopped start never opened the K8055")
+                time.sleep(zufall.uniform(0.05, 0.8))
+                te = p.taste("Escape")
+                gestoppt.append((t9, auf[0][0], te))
+                zu = None
+                while jetzt() < t9 + 15 and not zu:
+                    zu = aufrufe_seit(auf[0][0], "CloseDevice(")
+                    time.sleep(0.01)
+                skript.write_text("wert OpenDevice.ms.0 0\n")
+            time.sleep(zufall.uniform(0.2, 2.0))
+            lauf("after a stopped start")
+        ende = jetzt()
+        offen_vorher = offene_ports(p.proc.pid, {f.pfad: f.name for f in fks})
+    # The stopped starts: the Escape inside the K8055's open (the start's last step), nothing
+    # asked, no pass (no K8055 read, no recorder line) between the F9 and the next F9.
+    zeiten = sorted([t for _, t, _ in laeufe] + [t for t, _, _ in gestoppt] + [ende])
+    aufrufe = k8055_aufrufe(protokoll)
+    pruef_gestoppt = []
+    for t9, t_auf, te in gestoppt:
+        naechstes = next(z for z in zeiten if z > t9)
+        gefragt = sum(1 for f in fks for tf, _ in f.gefragt if t9 <= tf < naechstes)
+        zeilen = sum(1 for tz, _, _ in mit.zeilen if t9 <= tz < naechstes)
+        lesen = sum(1 for ta, a in aufrufe if t9 <= ta < naechstes and a.startswith("Read"))
+        if t_auf is None:       # stopped at the key: the K8055 opened or not
+            t_auf = next((ta for ta, a in aufrufe if t9 <= ta < naechstes and a.startswith("OpenDevice(")), None)
+        zu = next((ta for ta, a in aufrufe if t_auf is not None and t_auf < ta < naechstes
+                   and a.startswith("CloseDevice(")), None)
+        pruef_gestoppt.append((t9, t_auf, te, zu, gefragt, zeilen, lesen))
+    alle_still = all(g == 0 and z == 0 and l == 0 and (frueh or (te < t_auf + 1.5 and zu is not None))
+                     for _, t_auf, te, zu, g, z, l in pruef_gestoppt)
+    spalten = [sp for _, _, sps in geraete for sp in sps]
+    g = pruefe(mit.zeilen, spalten)
+    n, falsch, leer = zusammenfassen(g)
+    # Per device and kind of start: the times.
+    urteil = "PASS" if n and falsch == 0 and alle_still else "FAIL"
+    zeilen_aus = []
+    for f in fks:
+        frist = 2 * FRISTEN[f.name]
+        teile = []
+        for art in ("after a stop", "after a stopped start"):
+            erste, voll, nie = [], [], 0
+            for a, t9, te in laeufe:
+                if a != art:
+                    continue
+                e, v = nach_start(f, fragen[f.name], t9, te)
+                if e is not None:
+                    erste.append(e)
+                if v is None:
+                    nie += 1
+                else:
+                    voll.append(v)
+            if nie or (voll and max(voll) > frist):
+                urteil = "FAIL"
+            teile.append(f"{art}: first question {spanne(erste)}, all answered {spanne(voll)}"
+                         + (f", {nie} runs never all" if nie else ""))
+        zeilen_aus.append(f"    {f.name:15s} (2 stale times {frist:.1f} s; questions {' '.join(sorted(fragen[f.name]))}): "
+                          + "; ".join(teile))
+    print(f"{name}: {urteil}  {falsch}/{n} lines wrong ({leer} with a pin not read yet), runs {len(laeufe)}, "
+          f"stopped starts {len(gestoppt)} ("
+          + ("each stopped inside its last step, none asked a device, read the K8055 or wrote a line"
+             if alle_still else "NOT all stopped cleanly, see below") + ")")
+    for z in zeilen_aus:
+        print(z)
+    for t9, t_auf, te, zu, gf, z, l in pruef_gestoppt:
+        if t_auf is None:
+            print(f"    stopped start at {t9 - zeiten[0]:7.2f} s: Escape {(te - t9) * 1000:.0f} ms behind F9, K8055 not "
+                  f"opened; questions {gf}, K8055 reads {l}, recorder lines {z}")
+            continue
+        print(f"    stopped start at {t9 - zeiten[0]:7.2f} s: K8055 open {t_auf - t9:.2f} s after F9, Escape "
+              f"{te - t_auf:.2f} s into it" + ("" if frueh else " (the open takes 1.5 s)") + ", closed "
+              + ("never" if zu is None else f"{zu - te:.2f} s after Escape")
+              + f"; questions {gf}, K8055 reads {l}, recorder lines {z}")
+    dateien = sorted((d.name, d.stat().st_size) for d in (ordner / "bin" / "Data").iterdir()
+                     if d.name.upper().startswith("RIG"))
+    print(f"    recorder files {len(dateien)}, empty: " + (" ".join(d for d, gr in dateien if gr == 0) or "none"))
+    print(f"    serial ports the program held at the end: {offen_vorher}")
+    for z in beispiele(g):
+        print(z)
+    log = [z for z in Path(ordner / "tessel40.log").read_text(errors="replace").splitlines()
+           if z.strip() and "XDG_RUNTIME_DIR" not in z]
+    print(f"  program log ({len(log)} lines):")
+    for z in log[:40]:
+        print("    " + z)
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    with open(ordner / "ablauf.txt", "w") as h:
+        for a, t9, te in laeufe:
+            h.write(f"run {a}: F9 {t9:.3f} Escape {te:.3f}\n")
+        for t9, t_auf, te in gestoppt:
+            h.write(f"stopped start: F9 {t9:.3f} K8055 open {t_auf if t_auf is None else round(t_auf, 3)} Escape {te:.3f}\n")
+        for f in fks:
+            for t, k in f.gefragt:
+                h.write(f"{t:.3f} {f.name} asked {k}\n")
+            for t, k in f.beantwortet:
+                h.write(f"{t:.3f} {f.name} answered {k}\n")
+    with open(ordner / "bytes.txt", "w") as h:
+        zeilen = [(t, f.name, "<-", d) for f in fks for t, d in f.roh_gelesen] + \
+                 [(t, f.name, "->", d) for f in fks for t, d in f.roh_gesendet]
+        for t, n, r, d in sorted(zeilen, key=lambda z: z[0]):
+            h.write(f"{t:.3f} {n} {r} {d.hex(' ')}\n")
+    return urteil
+
+
+def spanne(werte):
+    return f"{min(werte):.2f}-{max(werte):.2f} s (n={len(werte)})" if werte else "-"
+
+
+def offene_ports(pid, namen):
+    """The fakes' pseudo-terminals the program has open (`namen`: device by path)."""
+    out = []
+    try:
+        for fd in Path(f"/proc/{pid}/fd").iterdir():
+            with contextlib.suppress(OSError):
+                z = os.readlink(fd)
+                if z in namen:
+                    out.append(namen[z])
+    except OSError:
+        return "?"
+    return " ".join(sorted(out)) or "none"
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -637,6 +889,10 @@ def main():
                      ("turn-dlp-slow", lambda o: fall_wende_dlp(build, o, False))],
         "turn-six": [("turn-six-fast", lambda o: fall_wende_sechs(build, o, True)),
                      ("turn-six-slow", lambda o: fall_wende_sechs(build, o, False))],
+        "stopped-start": [("stopped-start-fast", lambda o: fall_gestoppter_start(build, o, True)),
+                          ("stopped-start-slow", lambda o: fall_gestoppter_start(build, o, False))],
+        "stopped-start-fast": [("stopped-start-fast", lambda o: fall_gestoppter_start(build, o, True))],
+        "stopped-start-slow": [("stopped-start-slow", lambda o: fall_gestoppter_start(build, o, False))],
         "stray-from-10s": [("stray-from-10s-fast", lambda o: fall_streu10(build, o, True)),
                            ("stray-from-10s-slow", lambda o: fall_streu10(build, o, False))],
     }
