@@ -546,6 +546,12 @@ public:
     // the reply to a later ask than the answer's: the driver applies it (the asked channel stays
     // live while outputs keep the question held).
     bool Zaehlen = false;
+    // Replies name their question (a checked frame with the command of the driver's one
+    // question): whichever ask a reply answers, it is that question's reading, and replies come
+    // in order, so the first one is the answer and ends the question at once. A later one answers
+    // the next ask, or comes while none is out and is dropped; nothing waits behind an answer,
+    // and a lost reply costs one stale time (and goes untold: no later reply is awaited).
+    bool Benannt = false;
 
     // The state at `jetzt`; a question whose replies can no longer come ends here.
     TStand Stand(uint64_t jetzt)
@@ -608,6 +614,13 @@ public:
     // it), false for a twin (dropped, never applied: it may be older; but see Zaehlen).
     bool Antwort(uint64_t jetzt)
     {
+        if (Benannt) {
+            // Asked more than once, nobody knows whether the first ask's reply was late or lost:
+            // nothing is told of it (the later replies that would tell are not awaited).
+            art_ = gefragt_ > 1 ? TArt::Offen : aufgegeben_ ? TArt::Spaet : TArt::Rechtzeitig;
+            freigeben();
+            return true;
+        }
         ++gekommen_;
         if (beantwortet_) {
             if (gekommen_ == gefragt_ && !spaetGesagt_ && verweigert_ == 0) {

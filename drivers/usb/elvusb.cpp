@@ -447,8 +447,8 @@ bool TUIO88::empfangen(uint64_t jetzt)
             }
             continue;
         }
-        // A frame found by its own start and end. Every reply while the question is held is
-        // its own: the first is its answer, the rest twins, dropped (they may be older).
+        // A frame found by its own start and end: the question's answer, which ends it; a
+        // reply of another ask comes later and answers the next ask, or none (dropped above).
         uint8_t wert = 0;
         if (elvrahmen::dekodieren(reinterpret_cast<const uint8_t*>(Daten.constData()), int(Daten.size()), uioAbfrage,
                                   &wert, 1) != 1) {
@@ -456,9 +456,6 @@ bool TUIO88::empfangen(uint64_t jetzt)
             Wache.verworfen(Name);
             fNachfrage.Verworfen(jetzt, Daten.size() >= 4 && uint8_t(Daten[0]) == elvrahmen::STX &&
                                             uint8_t(Daten[1]) == uioAbfrage);
-        } else if (fNachfrage.Zwilling()) {
-            fNachfrage.Antwort(jetzt);
-            Wache.zwilling(Name, fNachfrage);
         } else {
             InPort->SetPortWord(wert);
             fNachfrage.Antwort(jetzt);

@@ -176,14 +176,18 @@ private:
     bool einlesen(uint64_t jetzt, bool nochmal);
     // Takes the reply bytes waiting; false when the read failed (the module is lost).
     bool empfangen(uint64_t jetzt);
-    // The inputs' question. Its reply carries the command but nothing of the ask: a late reply
-    // would pass for a newer ask's and put an older value on the inputs. So a question given up
-    // is asked again until answered, and a new one goes only once every reply of the last has
-    // come or can no longer come (TNachfrage).
+    // The inputs' question, the module's only one. Its reply is a frame with its own start, end
+    // and command: whichever ask it answers, it is a reading of the inputs, and the module answers
+    // in order, so the first reply is the newest there is. A question given up is asked again
+    // until answered (for at most SpaetMs), and an answer ends it at once (TNachfrage::Benannt):
+    // a lost reply costs one stale time.
     static constexpr uint32_t SpaetMs = 2 * ftdi::AufgabeMs;
-    // Its reply is a frame with its own start, end and command: a question is over once every
-    // ask's reply came.
-    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs, true};
+    TNachfrage fNachfrage = benannt(TNachfrage{uint32_t(AntwortFristMs), SpaetMs, true});
+    static TNachfrage benannt(TNachfrage f)
+    {
+        f.Benannt = true;
+        return f;
+    }
     uint64_t fTakt = 0; // when the next exchange may start
 };
 

@@ -78,14 +78,15 @@ TEST_P(AntwortFolgeJe, OneLostAnswerCostsAtMostTheToleratedLateness)
             << e.frist << " ms, tolerated lateness " << e.spaet << " stale times";
     }
     ASSERT_GE(e.eigenMs, 0) << g.name << ": the asked channel was not read again after its lost answer";
-    EXPECT_LE(e.eigenMs, int64_t(2 * e.frist + 3 * e.takt))
+    EXPECT_LE(e.eigenMs, int64_t((g.benannt ? 1 : 2) * e.frist + 3 * e.takt))
         << g.name << ": the asked channel read again " << e.eigenMs << " ms after its lost answer, stale time " << e.frist << " ms";
     const std::string log = e.verlustLog.join('\n').toStdString();
     EXPECT_FALSE(e.verlustLog.join('\n').contains(QStringLiteral("antwortet verspätet")))
         << g.name << ": the lost answer reads as a late device:\n" << log;
     EXPECT_FALSE(e.verlustLog.join('\n').contains(QStringLiteral("keine Antwort")))
         << g.name << ": the lost answer reads as a silent device:\n" << log;
-    EXPECT_EQ(e.verlustLog.size(), 1) << g.name << ": the lost answer should be one log line:\n" << log;
+    EXPECT_EQ(e.verlustLog.size(), g.benannt ? 0 : 1) << g.name << ": the lost answer should be " << (g.benannt ? "no" : "one")
+                                                      << " log line:\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::size(fgGeraete))),

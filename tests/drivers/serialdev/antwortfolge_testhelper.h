@@ -202,6 +202,9 @@ struct TFgGeraet {
     int spaet = 6;                 // the tolerated lateness, in stale times
     bool nurBeimStart = false;     // asks only after its port opened (a state, then reports)
     uint32_t stummAbstandMs = 0;   // a channel shown silent is asked again only after this
+    // Its reply names its one question: an answer ends the question at once, and a lost reply
+    // costs one stale time and goes untold (no later reply is awaited that would tell it).
+    bool benannt = false;
 };
 
 enum class TFgArt {
@@ -553,8 +556,12 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
 {
     const bool pty = g.leitung == TFgLeitungsArt::Pty;
     dev.reset();
-    if (pty)
+    if (pty) {
         box.pty(Com).replug();
+        // A line of its own: what the last case's line showed (the wait behind its answers, kept
+        // over stops) says nothing of this device.
+        CateTabelle.Nachlauf(Com).Neustart();
+    }
     serialkit::SimulatedLines lines;
     std::mutex lock;
     struct TFgAnfrage {

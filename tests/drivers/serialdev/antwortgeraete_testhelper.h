@@ -543,6 +543,9 @@ inline const TFgGeraet fgUio88{
     "UIO-7",
     uint32_t(TUIO88::AntwortFristMs),
     int(2 * ftdi::AufgabeMs / TUIO88::AntwortFristMs),
+    false,
+    0,
+    true,
 };
 
 // Two TC-TEC Top16 drivers on one module, analog inputs of channels 1 and 2 at gain 0: "#Z" and

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <functional>
@@ -96,6 +97,54 @@ TEST_F(ElvUsbTest, Uio88OutputsAndInputs)
     EXPECT_EQ(t.InPort->getPortWord(), 0x81) << "a broken reply is no reading";
     EXPECT_TRUE(warnungen.liste.isEmpty()) << warnungen.liste.join(QLatin1Char('\n')).toStdString();
     t.SimStop();
+}
+
+// The UIO88's reply names its one question (start, command, end): nothing waits behind it. The
+// module answers each input request with a new reading (its count); one reply lost, or the first
+// ask answered late: the inputs are read again within a stale time and a pause, and never show a
+// reading older than one shown before (replies come in order).
+TEST_F(ElvUsbTest, Uio88ALostOrLateReplyCostsOneStaleTime)
+{
+    hub().setData(QStringLiteral("devices"), "ELV USB-I/O-Interface");
+    hub().setData(QStringLiteral("serials"), "UIO-1");
+    const struct {
+        const char* name;
+        int verloren;    // this request's reply never comes (-1: none lost)
+        uint64_t spaet;  // the first request's reply this late (ms)
+    } faelle[] = {{"lost", 5, 0}, {"late", -1, 1300}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        int anfragen = 0;
+        usbtest::SpaetesModul modul("1000", 0, [&](const QByteArray& w) -> QByteArray {
+            if (w != bytes({0x02, 0x49, 0x03}))
+                return {};
+            const int n = anfragen++;
+            return n == f.verloren ? QByteArray() : bytes({0x02, 0x49, 0x10 + n, 0x03});
+        });
+        // In order: no reply overtakes the late first one.
+        uint64_t jetzt = 0, gleich = 0, laengste = 0;
+        modul.verzoegerung([&](int n) { return n == 0 ? f.spaet : std::max<uint64_t>(5, f.spaet + 1 - std::min(jetzt, f.spaet)); });
+        TUIO88 t;
+        t.BasisAdresse = 1;
+        t.SimStart();
+        int alt = -1;
+        for (int i = 0; i < 150; ++i) { // 3 s: the count stays within a byte
+            jetzt += 20;
+            modul.zeit(jetzt);
+            schritte({&t}, 1);
+            const int w = int(t.InPort->getPortWord());
+            ASSERT_GE(w, alt) << "an older reading after a newer one at " << jetzt << " ms";
+            if (w != alt) {
+                laengste = std::max(laengste, jetzt - gleich);
+                gleich = jetzt;
+                alt = w;
+            }
+        }
+        laengste = std::max(laengste, jetzt - gleich);
+        EXPECT_LE(laengste, TUIO88::AntwortFristMs + f.spaet + 100) << "the inputs went unread this long";
+        EXPECT_GE(alt, 0x10 + 20) << "read on";
+        t.SimStop();
+    }
 }
 
 // No module with the stored serial number nor at the stored position: no handle, no calls, one
