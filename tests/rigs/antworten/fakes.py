@@ -25,7 +25,7 @@ class Fake:
 
     name = "?"
 
-    def __init__(self, verspaetung=None, streu=None, streu_ab=0.0):
+    def __init__(self, verspaetung=None, streu=None, streu_ab=0.0, streu_alle=0.0):
         self.master, self.slave = os.openpty()
         tty.setraw(self.slave)          # no echo, no line discipline between program and fake
         self.pfad = os.ttyname(self.slave)
@@ -34,6 +34,7 @@ class Fake:
         self.verspaetung = verspaetung
         self.streu = streu              # stray bytes 40 ms behind every answer, or None
         self.streu_ab = streu_ab        # ... from this moment (time.monotonic) on
+        self.streu_alle = streu_alle    # ... behind one answer every so many seconds (0: every one)
         self.frei_ab = 0.0              # answers keep the order of their questions
         self.geplant = []               # heap of (time, seq, bytes)
         self.seq = 0
@@ -62,6 +63,8 @@ class Fake:
         self.frage = None
         if self.streu is not None and t >= self.streu_ab:
             self._plane(t + 0.040, self.streu)
+            if self.streu_alle:
+                self.streu_ab = t + self.streu_alle
         self.antworten += 1
 
     def _plane(self, t, daten, frage=None):
@@ -324,6 +327,11 @@ class Fischertechnik(Fake):
             self.frage = None
             return
         self.antworte(bytes([self.EIN, r >> 8, r & 0xFF]))
+
+
+def zwischen(von, bis):
+    """Every answer `von`-`bis` seconds after its question."""
+    return lambda: random.uniform(von, bis)
 
 
 def wendend(t0, frist, an=5.0, spaet=5.0):

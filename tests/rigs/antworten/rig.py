@@ -364,7 +364,7 @@ def fall_late_restart(build, ordner, schnell):
                 dlp.verspaetung = None
                 umgeschaltet = jetzt()
                 fragen_spaet = dlp.fragen
-            if jetzt() >= naechster:
+            if neustarts_an and jetzt() >= naechster:
                 p.taste("Escape")
                 time.sleep(1.0)
                 p.taste("F9")
@@ -550,10 +550,10 @@ def fall_output_ft(build, ordner, faktor):
     return urteil
 
 
-def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
+def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name, neustarts_an=True):
     """Runs a project of `geraete` ((driver, fake, columns) each on its own COM number) for
-    `dauer` seconds with Escape and F9 every 6 s (one second stopped); returns the checked lines
-    per device, the unread times and the log."""
+    `dauer` seconds with Escape and F9 every 6 s (one second stopped; none without
+    `neustarts_an`); returns the checked lines per device, the unread times and the log."""
     s, _ = aufbau([(tr, 11 + i) for i, (tr, _, _) in enumerate(geraete)])
     neustarts = 0
     with laufend(build, ordner, s, name, {11 + i: f for i, (_, f, _) in enumerate(geraete)}, schnell) as (p, mit):
@@ -564,7 +564,7 @@ def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
             if bild is not None and jetzt() >= bild:
                 p.bild(ordner / f"{name}-mid.png")
                 bild = None
-            if jetzt() >= naechster:
+            if neustarts_an and jetzt() >= naechster:
                 p.taste("Escape")
                 time.sleep(1.0)
                 p.taste("F9")
@@ -626,6 +626,46 @@ def fall_streu10(build, ordner, schnell):
         (projekt.sios(), fakes.Sios(streu=bytes([0x33]), streu_ab=ab), sios_spalten()),
     ]
     return lauf_mit_neustarts(build, ordner, schnell, geraete, 30, "stray-from-10s")
+
+
+def fall_streu_langsam(build, ordner, schnell):
+    """A one-byte device answering half a stale time after each ask, one byte 01 40 ms behind
+    each answer, in order: the stray comes while the next question waits for its answer."""
+    geraete = [(projekt.compulab(), fakes.CompuLab(verspaetung=lambda: 1.0, streu=b"\x01"), compulab_spalten())]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 20, "stray-slow", neustarts_an=False)
+
+
+def fall_streu_usb(build, ordner, schnell):
+    """Answers 5-15 ms after the ask (a USB adapter), one stray byte behind one answer every 3 s."""
+    geraete = [
+        (projekt.compulab(), fakes.CompuLab(verspaetung=fakes.zwischen(0.005, 0.015), streu=b"\x01", streu_alle=3.0),
+         compulab_spalten()),
+        (projekt.sios(), fakes.Sios(verspaetung=fakes.zwischen(0.005, 0.015), streu=b"\x01", streu_alle=3.0),
+         sios_spalten()),
+    ]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 30, "stray-usb", neustarts_an=False)
+
+
+def fall_streu_spaet_dlp(build, ordner, schnell):
+    """A DLP-IO8 answering 0.3-0.6 stale times late, 55 AA 40 ms behind each answer."""
+    geraete = [(projekt.dlp_io8(), fakes.DlpIo8(verspaetung=fakes.zwischen(0.3, 0.6), streu=b"\x55\xAA"),
+                dlp_spalten(range(1, 9)))]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 30, "stray-late-dlp", neustarts_an=False)
+
+
+def fall_streu_spaet_sechs(build, ordner, schnell):
+    """Six families 0.3-0.6 stale times late, 55 AA 40 ms behind each answer."""
+    st = b"\x55\xAA"
+    z = lambda f: fakes.zwischen(0.3 * f, 0.6 * f)
+    geraete = [
+        (projekt.dlp_io8(), fakes.DlpIo8(verspaetung=z(1.0), streu=st), dlp_spalten(range(1, 9))),
+        (projekt.compulab(), fakes.CompuLab(verspaetung=z(2.0), streu=st), compulab_spalten()),
+        (projekt.sios(), fakes.Sios(verspaetung=z(2.0), streu=st), sios_spalten()),
+        (projekt.ad210(), fakes.Ad210(verspaetung=z(2.0), streu=st), ad210_spalten()),
+        (projekt.motech(), fakes.Motech(verspaetung=z(2.0), streu=st), motech_spalten()),
+        (projekt.fischertechnik(), fakes.Fischertechnik(verspaetung=z(0.1), streu=st), ft_spalten()),
+    ]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 40, "stray-late-six", neustarts_an=False)
 
 
 # --- a start the operator stops ---
@@ -875,26 +915,30 @@ def main():
     if not (build / "bin" / "tessel40").exists():
         print(f"{build}/bin/tessel40 not found")
         return 2
+
+    def beide(name, fall):
+        """The case in fast and in slow run mode."""
+        return [(f"{name}-fast", lambda o: fall(build, o, True)), (f"{name}-slow", lambda o: fall(build, o, False))]
+
     laeufe = {
-        "late-restart": [("late-restart-fast", lambda o: fall_late_restart(build, o, True)),
-                         ("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
-        "late-restart-fast": [("late-restart-fast", lambda o: fall_late_restart(build, o, True))],
-        "late-restart-slow": [("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
+        "late-restart": beide("late-restart", fall_late_restart),
+        "late-restart-fast": beide("late-restart", fall_late_restart)[:1],
+        "late-restart-slow": beide("late-restart", fall_late_restart)[1:],
         "stray": [("stray", lambda o: fall_stray(build, o))],
         "output": [("output", lambda o: fall_output(build, o))],
         # motors changing every 0.5 s (faster than the interface's tolerated lateness) and 1.5 s
         "output-ft": [("output-ft-fast-motors", lambda o: fall_output_ft(build, o, 10)),
                       ("output-ft-slow-motors", lambda o: fall_output_ft(build, o, 30))],
-        "turn-dlp": [("turn-dlp-fast", lambda o: fall_wende_dlp(build, o, True)),
-                     ("turn-dlp-slow", lambda o: fall_wende_dlp(build, o, False))],
-        "turn-six": [("turn-six-fast", lambda o: fall_wende_sechs(build, o, True)),
-                     ("turn-six-slow", lambda o: fall_wende_sechs(build, o, False))],
-        "stopped-start": [("stopped-start-fast", lambda o: fall_gestoppter_start(build, o, True)),
-                          ("stopped-start-slow", lambda o: fall_gestoppter_start(build, o, False))],
-        "stopped-start-fast": [("stopped-start-fast", lambda o: fall_gestoppter_start(build, o, True))],
-        "stopped-start-slow": [("stopped-start-slow", lambda o: fall_gestoppter_start(build, o, False))],
-        "stray-from-10s": [("stray-from-10s-fast", lambda o: fall_streu10(build, o, True)),
-                           ("stray-from-10s-slow", lambda o: fall_streu10(build, o, False))],
+        "turn-dlp": beide("turn-dlp", fall_wende_dlp),
+        "turn-six": beide("turn-six", fall_wende_sechs),
+        "stopped-start": beide("stopped-start", fall_gestoppter_start),
+        "stopped-start-fast": beide("stopped-start", fall_gestoppter_start)[:1],
+        "stopped-start-slow": beide("stopped-start", fall_gestoppter_start)[1:],
+        "stray-slow": beide("stray-slow", fall_streu_langsam),
+        "stray-usb": beide("stray-usb", fall_streu_usb),
+        "stray-late-dlp": beide("stray-late-dlp", fall_streu_spaet_dlp),
+        "stray-late-six": beide("stray-late-six", fall_streu_spaet_sechs),
+        "stray-from-10s": beide("stray-from-10s", fall_streu10),
     }
     if fall not in laeufe:
         print("cases: " + ", ".join(laeufe))

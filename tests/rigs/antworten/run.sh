@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs one acceptance case of the real tessel40 against the device fakes:
 #   tests/rigs/antworten/run.sh BUILD CASE      (CASE: late-restart, stray, output, turn-dlp, turn-six, output-ft,
-#                                                stray-from-10s, stopped-start[-fast|-slow])
+#                                                stray-from-10s, stray-slow, stray-usb, stray-late-dlp,
+#                                                stray-late-six, stopped-start[-fast|-slow])
 # stopped-start needs the K8055 stand-in of BUILD (target tessel_rig_usb_k8055d).
 # Prints one verdict line per (sub-)case with its figures, then the details.
 set -euo pipefail
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD CASE   (CASE: late-restart, late-restart-fast, late-restart-slow, stray, output, output-ft, turn-dlp, turn-six, stray-from-10s, stopped-start, stopped-start-fast, stopped-start-slow)" >&2
+  echo "usage: $0 BUILD CASE   (CASE: late-restart, late-restart-fast, late-restart-slow, stray, output, output-ft, turn-dlp, turn-six, stray-from-10s, stray-slow, stray-usb, stray-late-dlp, stray-late-six, stopped-start, stopped-start-fast, stopped-start-slow)" >&2
   exit 2
 fi
 for p in Xvfb xdotool import; do
