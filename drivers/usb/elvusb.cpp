@@ -269,6 +269,7 @@ TUIO88DInPort::TUIO88DInPort()
 TUIO88::TUIO88()
 {
     Name = QStringLiteral("ELV-UIO88");
+    fNachfrage.Benannt = true;
     OutPort = neuerPort(std::make_unique<TUIO88DOutPort>());
     InPort = neuerPort(std::make_unique<TUIO88DInPort>());
     OutputAnz = 8;

@@ -182,12 +182,7 @@ private:
     // until answered (for at most SpaetMs), and an answer ends it at once (TNachfrage::Benannt):
     // a lost reply costs one stale time.
     static constexpr uint32_t SpaetMs = 2 * ftdi::AufgabeMs;
-    TNachfrage fNachfrage = benannt(TNachfrage{uint32_t(AntwortFristMs), SpaetMs, true});
-    static TNachfrage benannt(TNachfrage f)
-    {
-        f.Benannt = true;
-        return f;
-    }
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs}; // Benannt, set by the constructor
     uint64_t fTakt = 0; // when the next exchange may start
 };
 
