@@ -1,6 +1,7 @@
 #include "webserver/httpserver.h"
 
 #include "base/netz/netzfehler.h"
+#include "base/netz/tcpannahme.h"
 #include "platform/peercheck.h"
 #include "webserver/httpsocket.h"
 #include "webserver/httptable.h"
@@ -510,8 +511,10 @@ private:
     quint64 lastId_ = 0;
 };
 
-// Accepts on the first worker's thread and deals the connections out to the workers in turn.
-class THttpListener : public QTcpServer {
+// Accepts on the first worker's thread and deals the connections out to the workers in turn; a
+// flood of connects is taken in turns of the event loop, so it never holds that worker's own
+// connections (base/netz/tcpannahme.h).
+class THttpListener : public TTcpAnnahme {
 public:
     explicit THttpListener(std::vector<THttpServerWorker*> workers)
         : workers_(std::move(workers))
@@ -520,7 +523,7 @@ public:
     std::atomic<quint16> port_ = 0;
 
 protected:
-    void incomingConnection(qintptr descriptor) override
+    void Uebernehmen(qintptr descriptor) override
     {
         THttpServerWorker* w = workers_[next_++ % workers_.size()];
         // On its own thread at once: its request is served before the next turn of a pipelining

@@ -1,6 +1,7 @@
 #include "webserver/weblink.h"
 
 #include "base/netz/netzfehler.h"
+#include "base/netz/tcpannahme.h"
 #include "platform/peercheck.h"
 #include "platform/peerprogram.h"
 #include "webserver/httprequest.h"
@@ -599,7 +600,7 @@ private:
     const QByteArray webRoot_;
     const QByteArray token_;
     const TWebLinkLimits limits_;
-    QTcpServer server_;
+    TTcpAnnahme server_; // newcomers in turns: a flood of connects never holds this thread
     QTimer keepAlive_;
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<TConn>> conns_; // in the order they were accepted

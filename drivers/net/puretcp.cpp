@@ -1,5 +1,6 @@
 #include "drivers/net/puretcp.h"
 
+#include "base/netz/tcpannahme.h"
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -155,9 +156,12 @@ void TPureClients::Clear() { liste_.clear(); }
 
 // ---- servers ---------------------------------------------------------------------------------
 
-TPureServer::TPureServer(uint16_t port) : port_(port), server_(std::make_unique<QTcpServer>())
+TPureServer::TPureServer(uint16_t port) : port_(port)
 {
-    server_->setMaxPendingConnections(MaxServerVerbindungen);
+    // Newcomers in turns: a flood of connects never holds the thread (base/netz/tcpannahme.h).
+    auto annahme = std::make_unique<TTcpAnnahme>();
+    annahme->Wartende(MaxServerVerbindungen);
+    server_ = std::move(annahme);
     QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { neueVerbindungen(); });
 }
 

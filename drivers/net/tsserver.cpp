@@ -2,6 +2,7 @@
 
 #include "base/dateifehler.h"
 #include "base/netz/netzfehler.h"
+#include "base/netz/tcpannahme.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
@@ -170,9 +171,12 @@ struct TTSServer::Verbindung {
 };
 
 TTSServer::TTSServer(uint16_t port, const QString& sharedKey)
-    : port_(port), key_(sharedKey), server_(std::make_unique<QTcpServer>())
+    : port_(port), key_(sharedKey)
 {
-    server_->setMaxPendingConnections(MaxWertLinkVerbindungen);
+    // Newcomers in turns: a flood of connects never holds the thread (base/netz/tcpannahme.h).
+    auto annahme = std::make_unique<TTcpAnnahme>();
+    annahme->Wartende(MaxWertLinkVerbindungen);
+    server_ = std::move(annahme);
     // Deep enough that a flood's connects never fill it: a full queue drops a partner's handshake
     // end, which TCP sends again only seconds later.
     server_->setListenBacklogSize(platform::PeerListenBacklog);

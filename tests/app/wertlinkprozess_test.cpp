@@ -1,5 +1,6 @@
 // Two programs linked by value: a second tessel40, started with a project this test writes,
-// sends a counter over the value link; a driver in this process receives every step.
+// sends a counter over the value link; a driver in this process receives every step, also while
+// strangers flood the second program's port.
 
 #include "tests/support/platinebau.h"
 #include "components/logic/logikregister.h"
@@ -18,6 +19,7 @@
 #include "panel/frontplatte.h"
 #include "panel/frontplattenprojekt.h"
 #include "tests/support/freierport.h"
+#include "tests/support/verbindungsflut.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -48,7 +52,9 @@ bool prozessWarten(const std::function<bool()>& fertig, int ms)
     return true;
 }
 
-TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
+// `flutProSekunde` > 0: strangers from this address connect that often from the client's start
+// on (the server's program must go on taking them in turns, its window and passes between).
+void zaehlerUeberDenLink(int flutProSekunde)
 {
     QTemporaryDir ordner;
     const QByteArray altRuntime = qgetenv("XDG_RUNTIME_DIR"), altConfig = qgetenv("XDG_CONFIG_HOME");
@@ -117,6 +123,11 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         FAIL() << "the second program never listened";
     }
 
+    std::optional<testkit::VerbindungsFlut> flut;
+    if (flutProSekunde > 0)
+        flut.emplace(port, flutProSekunde);
+    QElapsedTimer seitStart;
+    seitStart.start();
     std::unique_ptr<TTCP> c(static_cast<TTCP*>(TreiberKlassen().Create(QStringLiteral("TTCP"))));
     c->TCP_Port = port;
     c->Channel = kanal;
@@ -135,6 +146,9 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         }
         return schritte.size() >= 13;
     }, 30000);
+    std::printf("[ %d strangers a second: %zu steps in %lld ms; %d strangers closed ]\n", flutProSekunde, schritte.size(),
+                static_cast<long long>(seitStart.elapsed()), flut ? flut->Geschlossen() : 0);
+    flut.reset();
     c->SimStop();
     LinkClients().Clear();
     tessel.terminate();
@@ -153,5 +167,11 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         EXPECT_EQ(schritte[i] >> 4, schritte[1] >> 4) << "step " << i;
     }
 }
+
+TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives) { zaehlerUeberDenLink(0); }
+
+// 20,000 strangers a second, faster than a program takes newcomers: the link comes and every
+// step arrives within the same half minute.
+TEST(WertLinkProzess, EveryStepArrivesWhileStrangersFloodTheSecondProgram) { zaehlerUeberDenLink(20000); }
 
 } // namespace

@@ -3,27 +3,16 @@
 
 #include "hardware/iointerface.h"
 #include "tests/support/freierport.h"
+#include "tests/support/verbindungsflut.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 #include <functional>
 #include <memory>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace nettest {
 
@@ -117,85 +106,6 @@ private:
     uint16_t port_ = 0;
 };
 
-// Strangers that connect and say nothing, `proSekunde` new connections a second (or as many as
-// the server takes, at most `halten` open or opening at once): a thread of its own replaces each
-// one the server closes. Closes them when it goes.
-class VerbindungsFlut {
-public:
-    VerbindungsFlut(uint16_t port, int proSekunde, int halten = 500)
-    {
-        auto* a = reinterpret_cast<sockaddr_in*>(&ziel_);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        laenge_ = sizeof(sockaddr_in);
-        starten(proSekunde, halten);
-    }
-    VerbindungsFlut(const QString& pfad, int proSekunde, int halten = 500)
-    {
-        auto* a = reinterpret_cast<sockaddr_un*>(&ziel_);
-        a->sun_family = AF_UNIX;
-        const QByteArray p = QFile::encodeName(pfad);
-        std::memcpy(a->sun_path, p.constData(), std::min<size_t>(size_t(p.size()), sizeof a->sun_path - 1));
-        laenge_ = sizeof(sockaddr_un);
-        starten(proSekunde, halten);
-    }
-    ~VerbindungsFlut()
-    {
-        stop_ = true;
-        faden_.join();
-    }
-    // Connections the server has closed so far.
-    int Geschlossen() const { return geschlossen_; }
-
-private:
-    void starten(int proSekunde, int halten)
-    {
-        faden_ = std::thread([this, proSekunde, halten] {
-            std::vector<pollfd> offen;
-            char muell[512];
-            QElapsedTimer uhr;
-            uhr.start();
-            qint64 begonnen = 0;
-            while (!stop_) {
-                while (int(offen.size()) < halten && begonnen < uhr.elapsed() * proSekunde / 1000) {
-                    ++begonnen;
-                    const int fd = ::socket(ziel_.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-                    if (fd < 0)
-                        break;
-                    // A local socket whose server's queue is full refuses at once (EAGAIN): tried again.
-                    if (::connect(fd, reinterpret_cast<const sockaddr*>(&ziel_), laenge_) != 0 && errno != EINPROGRESS) {
-                        ::close(fd);
-                        break;
-                    }
-                    offen.push_back({fd, POLLIN | POLLRDHUP, 0});
-                }
-                if (::poll(offen.data(), offen.size(), 1) <= 0)
-                    continue;
-                for (size_t i = 0; i < offen.size();) {
-                    // The challenge is read and dropped; the end of the connection frees its slot.
-                    const bool ende = (offen[i].revents & (POLLHUP | POLLERR | POLLRDHUP))
-                                      || ((offen[i].revents & POLLIN) && ::recv(offen[i].fd, muell, sizeof muell, MSG_DONTWAIT) == 0);
-                    if (ende) {
-                        ::close(offen[i].fd);
-                        offen[i] = offen.back();
-                        offen.pop_back();
-                        ++geschlossen_;
-                    } else {
-                        offen[i++].revents = 0;
-                    }
-                }
-            }
-            for (const pollfd& p : offen)
-                ::close(p.fd);
-        });
-    }
-
-    sockaddr_storage ziel_{};
-    socklen_t laenge_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> geschlossen_{0};
-    std::thread faden_;
-};
+using testkit::VerbindungsFlut;
 
 } // namespace nettest
