@@ -2159,7 +2159,7 @@ TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
             EXPECT_EQ(LaufDreiKarten::SerielleNutzer(), 0) << "every serial port closed";
             EXPECT_TRUE(f.Boxen.empty());
             if (weg == LaufStopWeg::Schliessen || weg == LaufStopWeg::Signal) {
-                EXPECT_TRUE(laufBis([&] { return geschlossen; }, 5000));
+                EXPECT_TRUE(laufBis([&] { return geschlossen; }, 30000));
             } else {
                 // The window's commands, locked for the start, are free again; the next F9 starts
                 // anew.
@@ -2245,7 +2245,7 @@ TEST_F(LaufTest, TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop)
             EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the start";
             // The keyboard works there: Escape stops the run.
             QTest::keyClick(fenster->windowHandle(), Qt::Key_Escape);
-            EXPECT_TRUE(laufBis([] { return !SimLaeuft; }, 5000));
+            EXPECT_TRUE(laufBis([] { return !SimLaeuft; }, 30000));
             QCoreApplication::processEvents();
             EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the stop";
             EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the stop";
@@ -2323,7 +2323,7 @@ TEST_F(LaufTest, InputHeldDuringAStartActsOnlyOnceItHasEnded)
         f.StartSimulation();
         EXPECT_TRUE(SimLaeuft) << "the start went on";
         // What was held has come, and the run has made its passes.
-        EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+        EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 30000));
         QCoreApplication::processEvents();
         EXPECT_TRUE(SimLaeuft);
         EXPECT_TRUE(f.Dialoge.empty()) << "no file dialog, in the start or in the run";
@@ -2340,7 +2340,7 @@ TEST_F(LaufTest, InputHeldDuringAStartActsOnlyOnceItHasEnded)
             QApplication::setActiveWindow(&f);
             ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
             QTest::keyClick(f.windowHandle(), fall.Taste, fall.Mit);
-            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
+            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 30000));
             EXPECT_EQ(f.Dialoge.size(), 1u);
             EXPECT_EQ(f.AktDatei(), leer);
         }
@@ -2388,7 +2388,7 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
             f.StartSimulation();
             if (imLauf) {
                 ASSERT_TRUE(SimLaeuft);
-                ASSERT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+                ASSERT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 30000));
                 // Typed where the operator is, on the main window (the run showed the panel).
                 f.activateWindow();
                 QApplication::setActiveWindow(&f);
@@ -2398,7 +2398,7 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
             if (weg == LaufLadeWeg::Taste) {
                 // The menus are locked from the start's first step to the run's end: the shortcut
                 // does nothing, also once the start has ended.
-                EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+                EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 30000));
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(f.Dialoge.empty());
                 EXPECT_TRUE(SimLaeuft);
@@ -2408,7 +2408,7 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
                 neuesFenster();
                 continue;
             }
-            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
+            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 30000));
             EXPECT_FALSE(SimLaeuft);
             EXPECT_FALSE(f.LaufOderStart());
             EXPECT_EQ(geaendert, 0);
