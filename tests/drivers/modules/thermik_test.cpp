@@ -420,7 +420,9 @@ TEST_F(SerialFixture, ASpoiledAnswerHoldsTheLineQuietBeforeTheNextRequest)
         wert += 2;
     }
 
-    // The upload's next request waits the same way.
+    // The upload's next request waits the same way. The line is through first: a poll still on
+    // its way would take the spoiled answer meant for the upload.
+    ASSERT_TRUE(zaehler.waitThrough(wartend));
     drv.SimStop();
     drv.AutoUpload = true;
     const qsizetype vorher = modul.anfragen().size();
