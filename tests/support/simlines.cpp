@@ -191,9 +191,29 @@ std::unique_ptr<platform::SerialDevice> SimulatedLines::open(const QString& path
     return std::make_unique<Device>(std::move(real), *this);
 }
 
-int SimulatedLines::failure(Op op)
+void SimulatedLines::hold(Op op, bool on)
+{
+    {
+        std::lock_guard g(lock_);
+        held_[int(op)] = on;
+    }
+    released_.notify_all();
+}
+
+int SimulatedLines::holding() const
 {
     std::lock_guard g(lock_);
+    return holding_;
+}
+
+int SimulatedLines::failure(Op op)
+{
+    std::unique_lock g(lock_);
+    if (held_[int(op)]) {
+        ++holding_;
+        released_.wait(g, [&] { return !held_[int(op)]; });
+        --holding_;
+    }
     Failure& f = failures_[int(op)];
     const int e = f.error;
     if (!f.always)
@@ -352,26 +372,43 @@ void SimulatedLines::clearFailures()
         f = Failure{};
 }
 
-LineCount::LineCount(const SimulatedLines& lines, const FakeDevice& dev)
+LineCount::LineCount(const SimulatedLines& lines, const FakeDevice& dev, uint32_t arrivals)
     : lines_(lines), dev_(dev), writtenOffset_(lines.written() - dev.received().size()),
-      takenOffset_(lines.taken() - dev.sent())
+      takenOffset_(lines.taken() - dev.sent()), sentThrough_(dev.sent()), arrivalsThrough_(arrivals)
 {
 }
 
-bool LineCount::through(const std::function<int32_t()>& queued) const
+bool LineCount::through(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals) const
 {
+    // The arrivals before the bytes: an arrival counted in between is then counted, never missed.
+    const uint32_t seen = arrivals ? arrivals() : 0;
     const int64_t written = lines_.written() - writtenOffset_;
     if (dev_.received().size() < written || !dev_.waitAnswered(int(written), 0))
         return false;
+    const int64_t sent = dev_.sent();
     // Taken first: a byte read meanwhile is then counted in neither, never in both.
     const int64_t taken = lines_.taken() - takenOffset_;
     const int32_t queue = queued();
-    return queue < 0 || taken + queue >= dev_.sent();
+    if (queue >= 0 && taken + queue < sent)
+        return false;
+    if (!arrivals)
+        return true;
+    if (queue > 0 && sent > sentThrough_ && seen == arrivalsThrough_)
+        return false;
+    sentThrough_ = sent;
+    arrivalsThrough_ = seen;
+    return true;
 }
 
 bool LineCount::waitThrough(const std::function<int32_t()>& queued, int timeoutMs) const
 {
     return waitUntil([&] { return through(queued); }, timeoutMs);
+}
+
+bool LineCount::waitThrough(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals,
+                            int timeoutMs) const
+{
+    return waitUntil([&] { return through(queued, arrivals); }, timeoutMs);
 }
 
 } // namespace serialkit

@@ -4,6 +4,7 @@
 #include "platform/serialport.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -89,6 +90,10 @@ public:
     void failNext(Op op, int error);
     void failAlways(Op op, int error);
     void clearFailures();
+    // While held, every call of `op` waits (on the thread that makes it) until released: a port's
+    // event thread held in Counters is one a busy machine runs late. holding(): calls waiting.
+    void hold(Op op, bool on);
+    int holding() const;
 
 private:
     class Device;
@@ -113,6 +118,9 @@ private:
         bool always = false;
     };
     Failure failures_[7];
+    bool held_[7] = {};
+    int holding_ = 0;
+    std::condition_variable released_;
     std::vector<int> waiters_; // an eventfd per open device, written at every line change
     std::atomic<int> opened_{0};
     std::atomic<int> lineWaits_{0};
@@ -128,19 +136,30 @@ private:
 // a loaded machine may not give the device.
 class LineCount {
 public:
-    LineCount(const SimulatedLines& lines, const FakeDevice& dev);
+    // `arrivals`: the port's count of arrivals now, when it is open already (see through()).
+    LineCount(const SimulatedLines& lines, const FakeDevice& dev, uint32_t arrivals = 0);
     // The device has received everything written and answered it, and the code under test holds
     // all the device sent: taken, or in its port's input queue (`queued`; -1 for a closed port,
     // which takes nothing: its device's bytes wait for the next open).
-    bool through(const std::function<int32_t()>& queued) const;
+    // With `arrivals` (the port's count of arrivals its event thread has seen): a port object
+    // that looks at its queue only after that count moved holds queued bytes once the count has
+    // moved since the line was last through; on a busy machine that thread may count an answer
+    // well after its bytes are queued, and a test that moved its clock meanwhile would run out
+    // the answer's time in no time at all.
+    bool through(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals = {}) const;
     // Waits for through(); false after `timeoutMs` (a deadline a stalled machine does not reach).
     bool waitThrough(const std::function<int32_t()>& queued, int timeoutMs = 10000) const;
+    bool waitThrough(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals,
+                     int timeoutMs = 10000) const;
 
 private:
     const SimulatedLines& lines_;
     const FakeDevice& dev_;
     int64_t writtenOffset_;
     int64_t takenOffset_;
+    // When the line was last through: what the device had sent, and the port's arrivals then.
+    mutable int64_t sentThrough_;
+    mutable uint32_t arrivalsThrough_;
 };
 
 } // namespace serialkit

@@ -54,7 +54,8 @@ protected:
         ASSERT_TRUE(cate->isOpen());
         m.Cate = cate.get();
         m.Warten = [this](uint32_t ms) {
-            EXPECT_TRUE(zaehler->waitThrough([this] { return cate->InQueLen(); })) << "the line did not carry the request";
+            EXPECT_TRUE(zaehler->waitThrough([this] { return cate->InQueLen(); }, [this] { return cate->Ankuenfte(); }))
+                << "the line did not carry the request";
             clock.clock.advanceMs(ms);
         };
     }

@@ -60,7 +60,8 @@ protected:
     // The module has what the form sent and its reply is at the form's port.
     virtual bool durch()
     {
-        return zaehler->through([this] { return form->DialogModrix.Cate ? form->DialogModrix.Cate->InQueLen() : -1; });
+        TCate* c = form->DialogModrix.Cate;
+        return zaehler->through([c] { return c ? c->InQueLen() : -1; }, [c] { return c ? c->Ankuenfte() : 0u; });
     }
     void usb() { form->ConfigDialogShow({QStringLiteral("192.168.2.221"), QStringLiteral("37155"), 3, true}); }
     void kanal(int c)

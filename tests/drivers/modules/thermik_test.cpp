@@ -287,8 +287,11 @@ struct SerialFixture : ::testing::Test {
     bool paesse(const std::function<bool()>& fertig, int maxMs = 6000)
     {
         return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs,
-                             [this] { return !zaehler.through([this] { return drv.getCate()->InQueLen(); }); });
+                             [this] { return !zaehler.through(wartend, ankuenfte); });
     }
+    // The port's queue, and its count of arrivals: the driver reads the queue after new ones.
+    std::function<int32_t()> wartend = [this] { return drv.getCate()->InQueLen(); };
+    std::function<uint32_t()> ankuenfte = [this] { return drv.getCate()->Ankuenfte(); };
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()
     {
@@ -392,7 +395,6 @@ TEST_F(SerialFixture, ASpoiledAnswerHoldsTheLineQuietBeforeTheNextRequest)
         werte[0] = QByteArray::number(wert) + ".5";
         return ThermikStatusZeile(werte);
     };
-    const auto wartend = [&] { return drv.getCate()->InQueLen(); };
     drv.AutoUpload = false;
     drv.SimStart();
     int wert = 1;
@@ -422,7 +424,7 @@ TEST_F(SerialFixture, ASpoiledAnswerHoldsTheLineQuietBeforeTheNextRequest)
 
     // The upload's next request waits the same way. The line is through first: a poll still on
     // its way would take the spoiled answer meant for the upload.
-    ASSERT_TRUE(zaehler.waitThrough(wartend));
+    ASSERT_TRUE(zaehler.waitThrough(wartend, ankuenfte));
     drv.SimStop();
     drv.AutoUpload = true;
     const qsizetype vorher = modul.anfragen().size();

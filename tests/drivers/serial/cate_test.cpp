@@ -285,6 +285,43 @@ TEST_F(CatePty, RxCharOnTheHomeThread)
     EXPECT_EQ(calls, before);
 }
 
+// A port object looks at its queue after its event thread counted a new arrival, and a busy
+// machine may run that thread well after the bytes are queued: the line count holds queued bytes
+// only once the port counted them, or a test moving its fake clock meanwhile would run out an
+// answer's time in no real time at all.
+TEST_F(CatePty, TheLineCountHoldsQueuedBytesOnceThePortCountedThem)
+{
+    serialkit::SimulatedLines lines;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    const serialkit::LineCount zaehler(lines, dev);
+    TCate c;
+    c.SetPort(Com3);
+    ASSERT_TRUE(c.isOpen());
+    const auto wartend = [&] { return c.InQueLen(); };
+    const auto ankuenfte = [&] { return c.Ankuenfte(); };
+
+    dev.send("A");
+    ASSERT_TRUE(zaehler.waitThrough(wartend, ankuenfte));
+    EXPECT_GE(c.Ankuenfte(), 1u);
+
+    // The event thread held after its next count, as a starved one is.
+    lines.hold(serialkit::SimulatedLines::Op::Counters, true);
+    dev.send("B");
+    ASSERT_TRUE(waitUntil([&] { return lines.holding() == 1; }));
+    ASSERT_TRUE(zaehler.through(wartend, ankuenfte)); // B was counted before the thread stood
+    const uint32_t gezaehlt = c.Ankuenfte();
+    dev.send("C");
+    ASSERT_TRUE(waitUntil([&] { return c.InQueLen() == 3; }));
+    EXPECT_TRUE(zaehler.through(wartend)) << "in the queue is all the queue says";
+    EXPECT_FALSE(zaehler.through(wartend, ankuenfte)) << "C is queued, yet the port has not counted it";
+    EXPECT_EQ(c.Ankuenfte(), gezaehlt);
+
+    lines.hold(serialkit::SimulatedLines::Op::Counters, false);
+    EXPECT_TRUE(zaehler.waitThrough(wartend, ankuenfte));
+    EXPECT_GT(c.Ankuenfte(), gezaehlt);
+}
+
 TEST_F(CatePty, AHandlerTakingPartOfTheQueueIsCalledUntilItIsEmpty)
 {
     // Bytes that came in one burst raise one event; a handler that reads a few at a time still

@@ -58,9 +58,7 @@ protected:
     // line was through (leitungDurch).
     void zaehleMit(const serialkit::SimulatedLines& lines)
     {
-        leitungsZaehler.emplace(lines, *dev);
-        gesendetGesehen = dev->sent();
-        ankuenfteGesehen = treiber->getCate()->Ankuenfte();
+        leitungsZaehler.emplace(lines, *dev, treiber->getCate()->Ankuenfte());
     }
     // With zaehleMit: waits until the device has received everything the driver wrote and
     // answered it, and the answers are at the driver's port: read, or waiting in its queue with
@@ -68,17 +66,8 @@ protected:
     // False after ten seconds.
     bool leitungDurch()
     {
-        int32_t queue = 0;
-        if (!leitungsZaehler->waitThrough([&] { return queue = wartend(); }))
-            return false;
-        const TCate& c = *treiber->getCate();
-        const int64_t gesendet = dev->sent();
-        if (queue > 0 && gesendet > gesendetGesehen &&
-            !serialkit::waitUntil([&] { return c.Ankuenfte() != ankuenfteGesehen; }, 10000))
-            return false;
-        gesendetGesehen = gesendet;
-        ankuenfteGesehen = c.Ankuenfte();
-        return true;
+        return leitungsZaehler->waitThrough([this] { return wartend(); },
+                                            [this] { return treiber->getCate()->Ankuenfte(); });
     }
     // One step, then the line carries what it wrote: the bytes reach the device, it answers
     // them, and its answer reaches the driver's queue (the next step reads it). With zaehleMit
@@ -200,8 +189,6 @@ protected:
     }
     bool ruheZeitraffer = false;
     std::optional<serialkit::LineCount> leitungsZaehler; // zaehleMit
-    int64_t gesendetGesehen = 0;   // the device's bytes whose arrival the port had seen
-    uint32_t ankuenfteGesehen = 0; // its arrivals count then
 
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock clock;
