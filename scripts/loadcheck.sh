@@ -17,7 +17,7 @@
 #     --exclude REGEX  leaves out the tests whose names match (ctest -E), in every program
 #
 # Prints a line for each round (tests, failures, seconds, the failed tests) and exits non-zero
-# when a round failed. The programs must be built.
+# when a round failed or did not run every test it names. The programs must be built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_BUILD_DIR:-$root/build}"
@@ -56,6 +56,34 @@ if ((${#ganz[@]})); then
 fi
 for p in "${teile[@]}"; do
   laeufe+=("-L ^${p%%:*}\$ -R ${p#*:}")
+done
+
+# ctest takes each program's list of tests from the program itself when it starts and finds the
+# program newer than its list. Several ctests doing that at once (loadchecks started side by
+# side after a build) wrote one list over another: a round then ran some tests twice and left
+# others out, and said nothing. One loadcheck at a time brings the lists up to date, a list that
+# does not hold exactly the program's tests is made again, and every round must run them all.
+auflisten() { ctest --test-dir "$build" -N "$@" 2>&1 | sed -n 's/^Total Tests: //p'; }
+{
+  flock 9
+  for p in "${programme[@]}"; do
+    name=${p%%:*}
+    programm=$(find "$build" -type f -name "$name" -perm -u+x -print -quit)
+    liste=$(find "$build" -name "$name\[1\]_tests.cmake" -print -quit)
+    [[ -n $programm ]] || { echo "loadcheck: no program $name in $build" >&2; exit 2; }
+    hat=$(QT_QPA_PLATFORM=offscreen "$programm" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true)
+    gelistet=$(auflisten -L "^$name\$")
+    if [[ $gelistet != "$hat" && -n $liste ]]; then
+      rm -f "$liste"
+      gelistet=$(auflisten -L "^$name\$")
+    fi
+    [[ $gelistet == "$hat" ]] || { echo "loadcheck: ctest lists $gelistet tests of $name, it has $hat" >&2; exit 2; }
+  done
+} 9>"$build/.loadcheck-lists.lock"
+erwartet=0
+for lauf in "${laeufe[@]}"; do
+  # shellcheck disable=SC2086 # the run's ctest arguments are split on purpose
+  erwartet=$((erwartet + $(auflisten $lauf "${ohne[@]}" -LE shots)))
 done
 
 schleifen=() ctestPid="" stopper=""
@@ -125,6 +153,10 @@ for ((r = 1; r <= runden; ++r)); do
     tests=$((tests + m)) fehler=$((fehler + n))
   done < <(sed -n 's/.* \([0-9]\+\) tests failed out of \([0-9]\+\)$/\1 \2/p' "$datei")
   mapfile -t namen < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]\+[0-9]\+ - \([^ ]*\) (.*$/\1/p' "$datei")
+  if ((tests != erwartet)); then
+    namen+=("(ran $tests of $erwartet tests)")
+    fehler=$((fehler + 1))
+  fi
   ((fehler)) && fehlrunden=$((fehlrunden + 1))
   echo "round $r/$runden: $tests tests, $fehler failed, $((SECONDS - anfang)) s${namen[*]:+: ${namen[*]}} ($datei)"
 done
