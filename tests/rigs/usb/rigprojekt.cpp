@@ -26,6 +26,14 @@
 //   tessel_rig_usb_projekt <file.prj> zaehler
 //       a K8055 (board 0) whose eight digital outputs show an 8-bit counter of a clock of 100 ms
 //       per level: each written byte is the number of the clock's periods the passes saw
+//   tessel_rig_usb_projekt <file.prj> delib
+//       a DELIB module (RO-USB #0) with a Digital In and a Digital Out component (both DapiDIGet8 /
+//       DapiDOSet8, channel 0): the output DO1 follows a clock of 100 ms per level, DO2 .. DO8 show
+//       the inputs IN2 .. IN8, so each written byte carries the read one in its upper seven bits
+//   tessel_rig_usb_projekt <file.prj> me4600kanal
+//       an ME-4600 (card #1) with four analog inputs, each shown on the analog output of its
+//       number (AD0 -> DA0 ... AD3 -> DA3): the volts each written output is converted from are
+//       the volts the circuit got from its input
 //
 // Prints the driver's library-facing pin names, so the rig's output says what was driven.
 
@@ -37,6 +45,7 @@
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/projekt.h"
+#include "core/segment.h"
 #include "drivers/daq/delib.h"
 #include "drivers/serial/serialinterface.h"
 #include "drivers/usb/elvusb.h"
@@ -58,6 +67,8 @@
 #include <QToolButton>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -192,6 +203,89 @@ int zaehler(TPlatine& P)
     return 0;
 }
 
+// A wire in five straight pieces from an output on the right of a component around its top to an
+// input on its left: right to xr, up to oben, left to xl, down to the input's row.
+void TestDrahtHerum(TPlatine& P, QPoint von, QPoint nach, int xr, int oben, int xl)
+{
+    const QPoint punkte[] = {von, QPoint(xr, von.y()), QPoint(xr, oben), QPoint(xl, oben), QPoint(xl, nach.y()), nach};
+    for (int i = 0; i < 5; ++i) {
+        auto* s = new TSegment;
+        s->Start = punkte[i];
+        s->Stop = punkte[i + 1];
+        P.BauteilAufnehmen(s);
+    }
+}
+
+TBauteilPin* pinNamens(std::vector<TBauteilPin*>& pins, const QString& name)
+{
+    for (TBauteilPin* p : pins)
+        if (p->Text.str() == name)
+            return p;
+    return nullptr;
+}
+
+// Two components of one DELIB module side by side: IN2..IN8 of the Digital In drive DO2..DO8 of the
+// Digital Out, a clock DO1. The clock stands above both, so its wire crosses neither.
+int delib(TPlatine& P)
+{
+    TBTHardware* di = treiberSetzen(P, QStringLiteral("TDEDITEC_ReadDI"), 7, QString(), QPoint(1600, 1600));
+    TBTHardware* dout = treiberSetzen(P, QStringLiteral("TDEDITEC_WriteDO"), 7, QString(), QPoint(4400, 1600));
+    if (!di || !dout)
+        return 1;
+    auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 200));
+    takt->TaktFaktor = 1;
+    int diRechts = INT_MIN;
+    for (TBauteilPin* p : di->A_Pin)
+        diRechts = std::max(diRechts, p->Pos.x());
+    int spalte = 0;
+    for (int bit = 1; bit <= 8; ++bit) {
+        TBauteilPin* ziel = pinNamens(dout->E_Pin, QStringLiteral("DO%1").arg(bit));
+        TBauteilPin* quelle = bit == 1 ? takt->A_Pin[0] : pinNamens(di->A_Pin, QStringLiteral("IN%1").arg(bit));
+        if (!ziel || !quelle) {
+            std::fprintf(stderr, "no pin DO%d or IN%d\n", bit, bit);
+            return 1;
+        }
+        if (quelle->Pos.y() == ziel->Pos.y()) { // one straight piece: the input and the output share a row
+            auto* s = new TSegment;
+            s->Start = quelle->Pos;
+            s->Stop = ziel->Pos;
+            P.BauteilAufnehmen(s);
+        } else {
+            TestDraht(P, quelle->Pos, ziel->Pos, diRechts + 200 + 20 * spalte++);
+        }
+        std::printf("%s <- %s (%d,%d -> %d,%d)\n", qPrintable(ziel->Text.str()), bit == 1 ? "clock" : qPrintable(quelle->Text.str()),
+                    quelle->Pos.x(), quelle->Pos.y(), ziel->Pos.x(), ziel->Pos.y());
+    }
+    return 0;
+}
+
+// An ME-4600 whose inputs AD0..AD3 drive its outputs DA0..DA3, each wire around the component's
+// top, the later channels' outside the earlier ones'.
+int me4600kanal(TPlatine& P)
+{
+    TBTHardware* hw = treiberSetzen(P, QStringLiteral("TME4600"), 0, QString(), QPoint(3000, 3000));
+    if (!hw)
+        return 1;
+    int links = INT_MAX, rechts = INT_MIN, oben = INT_MAX;
+    for (auto* pins : {&hw->A_Pin, &hw->E_Pin})
+        for (TBauteilPin* p : *pins) {
+            links = std::min(links, p->Pos.x());
+            rechts = std::max(rechts, p->Pos.x());
+            oben = std::min(oben, p->Pos.y());
+        }
+    for (int k = 0; k < 4; ++k) {
+        TBauteilPin* ad = pinNamens(hw->A_Pin, QStringLiteral("AD%1").arg(k));
+        TBauteilPin* da = pinNamens(hw->E_Pin, QStringLiteral("DA%1").arg(k));
+        if (!ad || !da) {
+            std::fprintf(stderr, "no pin AD%d or DA%d\n", k, k);
+            return 1;
+        }
+        TestDrahtHerum(P, ad->Pos, da->Pos, rechts + 200 + 20 * k, oben - 200 - 20 * k, links - 200 - 20 * k);
+        std::printf("DA%d <- AD%d (%d,%d -> %d,%d)\n", k, k, ad->Pos.x(), ad->Pos.y(), da->Pos.x(), da->Pos.y());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,7 +295,8 @@ int main(int argc, char** argv)
     if (a.size() < 3) {
         std::fprintf(stderr,
                      "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak|oakrelais | <file.prj> "
-                     "mehrere <class>:<device>[:<serial number>]... | <file.prj> zaehler | <file.prj> rad\n",
+                     "mehrere <class>:<device>[:<serial number>]... | <file.prj> zaehler | <file.prj> rad | <file.prj> "
+                     "delib | <file.prj> me4600kanal\n",
                      argv[0]);
         return 2;
     }
@@ -213,10 +308,15 @@ int main(int argc, char** argv)
     TFrontplatte fenster; // hidden: the panel's part of the file is written from it
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     TPlatine& P = p.Haupt();
-    if (a[2] == QLatin1String("mehrere") || a[2] == QLatin1String("zaehler") || a[2] == QLatin1String("rad")) {
+    if (a[2] == QLatin1String("mehrere") || a[2] == QLatin1String("zaehler") || a[2] == QLatin1String("rad") ||
+        a[2] == QLatin1String("delib") || a[2] == QLatin1String("me4600kanal")) {
         int r = 0;
         if (a[2] == QLatin1String("rad"))
             rad(p, fenster);
+        else if (a[2] == QLatin1String("delib"))
+            r = delib(P);
+        else if (a[2] == QLatin1String("me4600kanal"))
+            r = me4600kanal(P);
         else
             r = a[2] == QLatin1String("zaehler") ? zaehler(P) : mehrere(P, a.mid(3));
         if (r != 0)

@@ -21,6 +21,21 @@
 #          me4600 an ME-4600 whose outputs follow a clock: its inputs' reads a second with a
 #                 healthy library, then with one that refuses every output write (its stand-in
 #                 records every call, which costs both runs alike)
+#          delib  a DELIB module with a Digital In component (reading 0xa4, 0x5a from the window's
+#                 middle) and a Digital Out one (DO1 on a 100 ms clock, DO2..DO8 showing the DI's
+#                 IN2..IN8): a healthy run, then one whose DO write fails from 2 s on and works
+#                 again after the window: the DI's reads and the DO's writes a second in each
+#                 window, the DI bits of the bytes written or tried, the log's lines about the
+#                 module, and screenshots; fails when the DI beside the failing DO reads at less
+#                 than half its healthy pace, a byte carries other DI bits than the read ones, or
+#                 the log does not tell the failure and the return once each
+#          me4600-kanal  an ME-4600 with four analog inputs of their own values (new ones from the
+#                 window's middle), each shown on the analog output of its number: a healthy run,
+#                 then one whose channel 0 read fails from 2 s on and works again after the
+#                 window: each channel's reads a second, the volts each output wrote and when,
+#                 the log's lines about the card, and screenshots; fails when a channel of 1-3
+#                 reads at less than half its healthy pace, an output's last volts are not its
+#                 input's, or the log does not tell the failure and the return once each
 #          start  every family of the table in one project (each driver's outputs on one clock),
 #                 every call blocking 10 ms: Escape during a run's start, after a different
 #                 number of the start's calls each time and once during the PMD's board search;
@@ -39,13 +54,14 @@
 # (target tessel_rig_usb; default BUILD); RIG_DISPLAY (default :56); RIG_OUT, the folder for the
 # logs, projects and screenshot (default a new folder under /tmp); RIG_FAMILIES, the families
 # of "stops" to run (default all); RIG_STOPS (default 10); RIG_TEMPO_S, the seconds of each
-# "tempo" run (default 20).
+# "tempo" run (default 20); RIG_SEKUNDEN, the measured window of "me4600" (default 8), "delib" and
+# "me4600-kanal" (default 15).
 # Needs Xvfb, xdotool and imagemagick's import. Prints the figures; exits 1 when a stop took
 # longer than 0.3 s, a family never ran, or the Oak's outputs were not restored.
 
 set -u
-BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|start|rad|tempo|all}" && pwd)
-CASE=${2:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|start|rad|tempo|all}
+BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|delib|me4600-kanal|start|rad|tempo|all}" && pwd)
+CASE=${2:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|delib|me4600-kanal|start|rad|tempo|all}
 RIG_BUILD=$(cd "${RIG_BUILD:-$BUILD}" && pwd)
 DISPLAY_NR=${RIG_DISPLAY:-:56}
 STOPS=${RIG_STOPS:-10}
@@ -425,8 +441,8 @@ PY
 
 # --- k8055 ------------------------------------------------------------------------------------
 
-# The stand-in reads its script again when it changes: each phase replaces it whole.
-k8055_phase() { # script file, lines
+# The stand-in reads its script again when it changes: each phase of a run replaces it whole.
+skript_setzen() { # script file, lines
     printf '%b' "$2" >"$1.neu" && mv "$1.neu" "$1"
 }
 
@@ -439,24 +455,24 @@ fall_k8055() {
         echo "k8055: the project could not be written: $(cat "$ordner/projekt.txt")"
         return 1
     }
-    k8055_phase "$skript" ""
+    skript_setzen "$skript" ""
     starten "$ordner" "$prj" TESSEL_STANDIN_SKRIPT="$skript"
     warten_bis 30 fenster_da || { echo "k8055: no window"; beenden; return 1; }
     sleep 2
     echo "  $(date +%T.%N | cut -c1-12) fails"
-    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    skript_setzen "$skript" 'wert ReadAllDigital -1\n'
     sleep 10
     import -display "$DISPLAY_NR" -window root "$OUT/k8055-1-faellt.png" 2>/dev/null
     echo "  $(date +%T.%N | cut -c1-12) works"
-    k8055_phase "$skript" ""
+    skript_setzen "$skript" ""
     sleep 6
     import -display "$DISPLAY_NR" -window root "$OUT/k8055-2-wieder.png" 2>/dev/null
     echo "  $(date +%T.%N | cut -c1-12) fails again"
-    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    skript_setzen "$skript" 'wert ReadAllDigital -1\n'
     sleep 6
     import -display "$DISPLAY_NR" -window root "$OUT/k8055-3-faellt-wieder.png" 2>/dev/null
     echo "  $(date +%T.%N | cut -c1-12) works"
-    k8055_phase "$skript" ""
+    skript_setzen "$skript" ""
     sleep 4
     import -display "$DISPLAY_NR" -window root "$OUT/k8055-4-wieder.png" 2>/dev/null
     beenden
@@ -513,6 +529,258 @@ print("  %-14s inputs' reads %8.0f a second, output writes %6.0f a second" % (la
       n["me4000AOSingle("] / d))
 PY
     done
+    return $fehler
+}
+
+# --- delib / me4600-kanal ---------------------------------------------------------------------
+
+# The pace of the calls in one run's window: per pattern the calls a second, the median, 99th
+# percentile and longest gap between two of them, and, for a pattern with a group, the values it
+# caught. Each rate is also appended to the figures file as "<phase> <label> <rate>".
+takt_auswerten() { # call file, from, to, figures file, phase, then "label=regex"...
+    $PY - "$@" <<'PY'
+import re, sys
+datei, von, bis, zahlen, phase = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], sys.argv[5]
+muster = [a.split("=", 1) for a in sys.argv[6:]]
+zeiten = {n: [] for n, _ in muster}
+werte = {n: {} for n, _ in muster}
+for l in open(datei, errors="replace"):
+    t, _, c = l.rstrip("\n").partition(" ")
+    try:
+        t = float(t)
+    except ValueError:
+        continue
+    if not von <= t < bis:
+        continue
+    for n, m in muster:
+        r = re.match(m, c)
+        if r:
+            zeiten[n].append(t)
+            if r.groups():
+                werte[n][r.group(1)] = werte[n].get(r.group(1), 0) + 1
+d = bis - von
+with open(zahlen, "a") as f:
+    for n, _ in muster:
+        z = zeiten[n]
+        g = sorted(b - a for a, b in zip(z, z[1:]))
+        luecke = "gaps: median %5.1f, 99%% %6.1f, max %6.1f ms" % (1000 * g[len(g) // 2], 1000 * g[int(len(g) * 0.99)],
+                                                                  1000 * g[-1]) if g else "no gaps"
+        w = ", ".join("%s x%d" % kv for kv in sorted(werte[n].items(), key=lambda kv: -kv[1])[:4])
+        print("    %-20s %7.1f /s (%6d in %4.1f s; %s)%s" % (n, len(z) / d, len(z), d, luecke, ("\n      values: " + w) if w else ""))
+        f.write("%s %s %.3f\n" % (phase, n.replace(" ", "_"), len(z) / d))
+PY
+}
+
+# Whether each healthy function kept its pace beside the failing one: its rate in the failing
+# window is at least half the healthy run's (the figures file's lines of the two phases).
+takt_vergleichen() { # figures file, healthy phase, failing phase, label...
+    $PY - "$@" <<'PY'
+import sys
+datei, gesund, faellt = sys.argv[1:4]
+r = {}
+for l in open(datei):
+    p, n, v = l.split()
+    r[(p, n)] = float(v)
+fehler = 0
+for n in sys.argv[4:]:
+    k = n.replace(" ", "_")
+    a, b = r.get((gesund, k), 0), r.get((faellt, k), 0)
+    ok = a > 0 and b >= a / 2
+    fehler += not ok
+    print("  %-20s healthy %7.1f /s, beside the failing one %7.1f /s: factor %.2f%s" % (n, a, b, b / a if a else 0, "" if ok else "  SLOWED"))
+sys.exit(1 if fehler else 0)
+PY
+}
+
+# The log's lines about a device: exactly one "does not respond" and one "responds again".
+meldungen() { # log, pattern
+    local nicht wieder
+    grep -a "$2" "$1" | grep -av 'geladen' | sed 's/^/      /'
+    nicht=$(grep -a "$2" "$1" | grep -ac 'antwortet nicht')
+    wieder=$(grep -a "$2" "$1" | grep -ac 'antwortet wieder')
+    echo "    told: failing $nicht time(s), back $wieder time(s)"
+    [ "$nicht" -eq 1 ] && [ "$wieder" -eq 1 ]
+}
+
+fall_delib() {
+    local sekunden=${RIG_SEKUNDEN:-15} lauf fehler=0 zahlen=$OUT/delib-zahlen.txt
+    local di='wert DapiDIGet8 0xa4\n' di2='wert DapiDIGet8 0x5a\n'
+    : >"$zahlen"
+    echo "== delib: a DELIB module (RO-USB #0) with a Digital In and a Digital Out component; the DI reads"
+    echo "   0xa4, from the window's middle 0x5a; the DO shows a 100 ms clock on DO1 and the DI's IN2..IN8"
+    echo "   on DO2..DO8 ($sekunden s a window)"
+    for lauf in gesund do_faellt; do
+        local ordner=$OUT/delib-$lauf
+        programmordner "$ordner" libdelib.so
+        local prj=$ordner/delib.prj aufrufe=$ordner/aufrufe.txt skript=$ordner/skript.txt
+        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" delib >"$ordner/projekt.txt" 2>&1 || {
+            echo "delib: the project could not be written: $(cat "$ordner/projekt.txt")"
+            return 1
+        }
+        skript_setzen "$skript" "$di"
+        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_SKRIPT="$skript"
+        if ! warten_bis 60 mehr_als "$aufrufe" "DapiDIGet8(" 0 || ! warten_bis 30 fenster_da; then
+            echo "delib: no reads (see $ordner)"
+            beenden
+            return 1
+        fi
+        sleep 2
+        local von bis wechsel wieder=0 nachher fehlt=
+        if [ $lauf = do_faellt ]; then
+            # The DO's write fails (DapiGetLastError answers 5 after it), the DI's read does not.
+            fehlt='wert DapiDOSet8.fehler 5\n'
+            skript_setzen "$skript" "$di$fehlt"
+            sleep 1
+        fi
+        von=$(jetzt)
+        sleep "$((sekunden / 2))"
+        import -display "$DISPLAY_NR" -window root "$OUT/delib-$lauf.png" 2>/dev/null
+        wechsel=$(jetzt)
+        skript_setzen "$skript" "$di2$fehlt"
+        sleep "$((sekunden - sekunden / 2))"
+        bis=$(jetzt)
+        if [ $lauf = do_faellt ]; then
+            wieder=$(jetzt)
+            skript_setzen "$skript" "$di2"
+            sleep 5
+            import -display "$DISPLAY_NR" -window root "$OUT/delib-wieder.png" 2>/dev/null
+            nachher=$(jetzt)
+        fi
+        beenden
+        echo "  $lauf:"
+        takt_auswerten "$aufrufe" "$von" "$bis" "$zahlen" "$lauf" "DI reads=DapiDIGet8\(" \
+            "DO write attempts=DapiDOSet8\([0-9]+,[0-9]+,([0-9]+)\)"
+        if [ $lauf = do_faellt ]; then
+            echo "    after the write works again:"
+            takt_auswerten "$aufrufe" "$wieder" "$nachher" "$zahlen" wieder "DI reads=DapiDIGet8\(" \
+                "DO writes=DapiDOSet8\([0-9]+,[0-9]+,([0-9]+)\)"
+        fi
+        # The DI's value the circuit got: each written byte but the run's first ones carries it in
+        # its upper seven bits, 0xa4 before the change, 0x5a from shortly after it.
+        $PY - "$aufrufe" "$wechsel" <<'PY' || fehler=1
+import re, sys
+wechsel = float(sys.argv[2])
+w = []
+for l in open(sys.argv[1], errors="replace"):
+    m = re.match(r"(\S+) DapiDOSet8\(\d+,\d+,(\d+)\)", l)
+    if m:
+        w.append((float(m.group(1)), int(m.group(2))))
+vor = [v for t, v in w[3:] if t < wechsel]
+nach = [(t, v) for t, v in w if t >= wechsel]
+erst = next((t for t, v in nach if v & 0xFE == 0x5A), None)
+falsch_vor = [v for v in vor if v & 0xFE != 0xA4]
+falsch_nach = [v for t, v in nach if erst is not None and t >= erst and v & 0xFE != 0x5A]
+print("    bytes written or tried: %d before the DI's change, IN2..IN8 other than 0xa4's in %d; %d after it, the first"
+      " with 0x5a's %s, other than 0x5a's from then on in %d"
+      % (len(vor), len(falsch_vor), len(nach), "%.0f ms after the change" % (1000 * (erst - wechsel)) if erst else "NEVER",
+         len(falsch_nach)))
+sys.exit(1 if falsch_vor or falsch_nach or erst is None or len(vor) < 4 else 0)
+PY
+        echo "    log lines about DELIB:"
+        if [ $lauf = do_faellt ]; then
+            meldungen "$ordner/programm.log" 'DELIB' || fehler=1
+        else
+            grep -a 'DELIB' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/      /'
+        fi
+    done
+    echo "  the DI beside the failing DO:"
+    takt_vergleichen "$zahlen" gesund do_faellt "DI reads" || fehler=1
+    echo "screenshots: $OUT/delib-gesund.png $OUT/delib-do_faellt.png $OUT/delib-wieder.png"
+    return $fehler
+}
+
+fall_me4600_kanal() {
+    local sekunden=${RIG_SEKUNDEN:-15} lauf fehler=0 zahlen=$OUT/me4600-kanal-zahlen.txt
+    # Each channel's digits: 0.15625, 0.625, 1.25 and 1.875 V in the channels' 2.5 V range; from
+    # the window's middle 0.390625, 0.3125, 0.9375 and 1.5625 V.
+    local werte='wert me4000AISingle.0 0x1000\nwert me4000AISingle.1 0x4000\nwert me4000AISingle.2 0x8000\nwert me4000AISingle.3 0xc000\n'
+    local werte2='wert me4000AISingle.0 0x2800\nwert me4000AISingle.1 0x2000\nwert me4000AISingle.2 0x6000\nwert me4000AISingle.3 0xa000\n'
+    local kanaele=("channel 0 reads=me4000AISingle\(0,0," "channel 1 reads=me4000AISingle\(0,1,"
+        "channel 2 reads=me4000AISingle\(0,2," "channel 3 reads=me4000AISingle\(0,3,"
+        "digits converted=me4000AIDigitToVolt\(([0-9]+),")
+    : >"$zahlen"
+    echo "== me4600-kanal: an ME-4600 with four analog inputs (AD0..AD3 shown on DA0..DA3; new values from"
+    echo "   the window's middle), healthy, then only channel 0's read failing ($sekunden s a window)"
+    for lauf in gesund kanal0_faellt; do
+        local ordner=$OUT/me4600-kanal-$lauf
+        programmordner "$ordner" libme4000.so
+        local prj=$ordner/me4600.prj aufrufe=$ordner/aufrufe.txt skript=$ordner/skript.txt
+        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" me4600kanal >"$ordner/projekt.txt" 2>&1 || {
+            echo "me4600-kanal: the project could not be written: $(cat "$ordner/projekt.txt")"
+            return 1
+        }
+        skript_setzen "$skript" "$werte"
+        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_SKRIPT="$skript"
+        if ! warten_bis 60 mehr_als "$aufrufe" "me4000AISingle(" 0 || ! warten_bis 30 fenster_da; then
+            echo "me4600-kanal: no reads (see $ordner)"
+            beenden
+            return 1
+        fi
+        sleep 2
+        local von bis wechsel faellt=0 wieder=0 nachher fehlt=
+        if [ $lauf = kanal0_faellt ]; then
+            faellt=$(jetzt)
+            fehlt='wert me4000AISingle.status.0 5\n'
+            skript_setzen "$skript" "$werte$fehlt"
+            sleep 1
+        fi
+        von=$(jetzt)
+        sleep "$((sekunden / 2))"
+        import -display "$DISPLAY_NR" -window root "$OUT/me4600-kanal-$lauf.png" 2>/dev/null
+        wechsel=$(jetzt)
+        skript_setzen "$skript" "$werte2$fehlt"
+        sleep "$((sekunden - sekunden / 2))"
+        bis=$(jetzt)
+        if [ $lauf = kanal0_faellt ]; then
+            wieder=$(jetzt)
+            skript_setzen "$skript" "$werte2"
+            sleep 5
+            import -display "$DISPLAY_NR" -window root "$OUT/me4600-kanal-wieder.png" 2>/dev/null
+            nachher=$(jetzt)
+        fi
+        beenden
+        echo "  $lauf:"
+        takt_auswerten "$aufrufe" "$von" "$bis" "$zahlen" "$lauf" "${kanaele[@]}"
+        if [ $lauf = kanal0_faellt ]; then
+            echo "    after channel 0 works again:"
+            takt_auswerten "$aufrufe" "$wieder" "$nachher" "$zahlen" wieder "${kanaele[@]}"
+        fi
+        # The volts the circuit got from each input, as the output of its number wrote them: every
+        # write of the run, with its time from the run's first call; each output's last one is its
+        # input's second value.
+        $PY - "$aufrufe" "$faellt" "$wechsel" "$wieder" <<'PY' || fehler=1
+import re, sys
+faellt, wechsel, wieder = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+t0, schreiben = None, []
+for l in open(sys.argv[1], errors="replace"):
+    t, _, c = l.rstrip("\n").partition(" ")
+    t = float(t)
+    t0 = t if t0 is None else t0
+    m = re.match(r"me4000AOSingle\(0,(\d),0x[0-9a-f]+,\d+,\d+,(\d+)\)", c)
+    if m:
+        schreiben.append((t, int(m.group(1)), int(m.group(2))))
+soll = {0: 0.390625, 1: 0.3125, 2: 0.9375, 3: 1.5625}
+letzter = {}
+print("    (%sthe inputs' values changed at %+.3f s%s)" % ("channel 0 failing from %+.3f s, " % (faellt - t0) if faellt else "",
+      wechsel - t0, ", channel 0 works again at %+.3f s" % (wieder - t0) if wieder else ""))
+for t, k, d in schreiben:
+    v = d * 20.0 / 65535 - 10
+    letzter[k] = v
+    print("    %+8.3f s  DA%d written %5d digits = %.4f V" % (t - t0, k, d, v))
+falsch = [k for k in range(4) if abs(letzter.get(k, -99) - soll[k]) > 0.001]
+print("    each output's last value against its input's scripted volts: %s" % ("equal" if not falsch else "DIFFERENT for DA%s" % falsch))
+sys.exit(1 if falsch else 0)
+PY
+        echo "    log lines about the card:"
+        if [ $lauf = kanal0_faellt ]; then
+            meldungen "$ordner/programm.log" 'ME-4600' || fehler=1
+        else
+            grep -a 'ME-4600' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/      /'
+        fi
+    done
+    echo "  channels 1-3 beside the failing channel 0:"
+    takt_vergleichen "$zahlen" gesund kanal0_faellt "channel 1 reads" "channel 2 reads" "channel 3 reads" || fehler=1
+    echo "screenshots: $OUT/me4600-kanal-gesund.png $OUT/me4600-kanal-kanal0_faellt.png $OUT/me4600-kanal-wieder.png"
     return $fehler
 }
 
@@ -808,6 +1076,8 @@ oak) fall_oak || rc=1 ;;
 relais) fall_relais || rc=1 ;;
 k8055) fall_k8055 || rc=1 ;;
 me4600) fall_me4600 || rc=1 ;;
+delib) fall_delib || rc=1 ;;
+me4600-kanal) fall_me4600_kanal || rc=1 ;;
 start) fall_start || rc=1 ;;
 rad) fall_rad || rc=1 ;;
 tempo) fall_tempo || rc=1 ;;
@@ -815,7 +1085,7 @@ all)
     fall_stops || rc=1
     fall_oak || rc=1
     ;;
-*) echo "unknown case: $CASE (stops, oak, relais, k8055, me4600, start, rad, tempo, all)"; exit 2 ;;
+*) echo "unknown case: $CASE (stops, oak, relais, k8055, me4600, delib, me4600-kanal, start, rad, tempo, all)"; exit 2 ;;
 esac
 echo "logs: $OUT"
 exit $rc
