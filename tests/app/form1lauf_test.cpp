@@ -776,20 +776,24 @@ std::unique_ptr<TIOInterface> laufTreiberNeu(const char* Klasse)
 }
 
 // The run under the program's own event loop (the one the window runs in) until `fertig`, at
-// most `fristMs`; whether it came.
+// most `fristMs`; whether it came. Once seen, it came: the loop ends only after the events ready
+// with the look, and one of those may undo it (the run's second clears its count of passes).
 bool laufBis(const std::function<bool()>& fertig, int fristMs)
 {
     QEventLoop schleife;
     QTimer blick;
+    bool gekommen = false;
     blick.setInterval(5);
     QObject::connect(&blick, &QTimer::timeout, &schleife, [&] {
-        if (fertig())
+        if (!gekommen && fertig()) {
+            gekommen = true;
             schleife.quit();
+        }
     });
     QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
     blick.start();
     schleife.exec();
-    return fertig();
+    return gekommen || fertig();
 }
 
 // The boxes of the program that are shown.
