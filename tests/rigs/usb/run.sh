@@ -602,6 +602,36 @@ meldungen() { # log, pattern
     [ "$nicht" -eq 1 ] && [ "$wieder" -eq 1 ]
 }
 
+# One run's measured window, 2 s after its reads began: with `fehlt` (a script line making one
+# call fail) that call fails from 1 s before the window; a screenshot half-way, then the second
+# values (with the failure kept) for the other half; with `fehlt` the call then works again and
+# a screenshot follows 5 s later. Sets the caller's von, wechsel, bis (the window and its middle),
+# faellt, wieder and nachher (the failure's start, its end and 5 s after; 0 and empty without).
+messfenster() { # script file, values, second values, failing line or "", screenshot prefix, run, seconds
+    local skript=$1 werte=$2 werte2=$3 fehlt=$4 bild=$5 lauf=$6 sekunden=$7
+    faellt=0 wieder=0 nachher=
+    sleep 2
+    if [ -n "$fehlt" ]; then
+        faellt=$(jetzt)
+        skript_setzen "$skript" "$werte$fehlt"
+        sleep 1
+    fi
+    von=$(jetzt)
+    sleep "$((sekunden / 2))"
+    import -display "$DISPLAY_NR" -window root "$bild-$lauf.png" 2>/dev/null
+    wechsel=$(jetzt)
+    skript_setzen "$skript" "$werte2$fehlt"
+    sleep "$((sekunden - sekunden / 2))"
+    bis=$(jetzt)
+    if [ -n "$fehlt" ]; then
+        wieder=$(jetzt)
+        skript_setzen "$skript" "$werte2"
+        sleep 5
+        import -display "$DISPLAY_NR" -window root "$bild-wieder.png" 2>/dev/null
+        nachher=$(jetzt)
+    fi
+}
+
 fall_delib() {
     local sekunden=${RIG_SEKUNDEN:-15} lauf fehler=0 zahlen=$OUT/delib-zahlen.txt
     local di='wert DapiDIGet8 0xa4\n' di2='wert DapiDIGet8 0x5a\n'
@@ -624,28 +654,10 @@ fall_delib() {
             beenden
             return 1
         fi
-        sleep 2
-        local von bis wechsel wieder=0 nachher fehlt=
-        if [ $lauf = do_faellt ]; then
-            # The DO's write fails (DapiGetLastError answers 5 after it), the DI's read does not.
-            fehlt='wert DapiDOSet8.fehler 5\n'
-            skript_setzen "$skript" "$di$fehlt"
-            sleep 1
-        fi
-        von=$(jetzt)
-        sleep "$((sekunden / 2))"
-        import -display "$DISPLAY_NR" -window root "$OUT/delib-$lauf.png" 2>/dev/null
-        wechsel=$(jetzt)
-        skript_setzen "$skript" "$di2$fehlt"
-        sleep "$((sekunden - sekunden / 2))"
-        bis=$(jetzt)
-        if [ $lauf = do_faellt ]; then
-            wieder=$(jetzt)
-            skript_setzen "$skript" "$di2"
-            sleep 5
-            import -display "$DISPLAY_NR" -window root "$OUT/delib-wieder.png" 2>/dev/null
-            nachher=$(jetzt)
-        fi
+        local von bis wechsel faellt wieder nachher fehlt=
+        # The DO's write fails (DapiGetLastError answers 5 after it), the DI's read does not.
+        [ $lauf = do_faellt ] && fehlt='wert DapiDOSet8.fehler 5\n'
+        messfenster "$skript" "$di" "$di2" "$fehlt" "$OUT/delib" "$lauf" "$sekunden"
         beenden
         echo "  $lauf:"
         takt_auswerten "$aufrufe" "$von" "$bis" "$zahlen" "$lauf" "DI reads=DapiDIGet8\(" \
@@ -716,28 +728,9 @@ fall_me4600_kanal() {
             beenden
             return 1
         fi
-        sleep 2
-        local von bis wechsel faellt=0 wieder=0 nachher fehlt=
-        if [ $lauf = kanal0_faellt ]; then
-            faellt=$(jetzt)
-            fehlt='wert me4000AISingle.status.0 5\n'
-            skript_setzen "$skript" "$werte$fehlt"
-            sleep 1
-        fi
-        von=$(jetzt)
-        sleep "$((sekunden / 2))"
-        import -display "$DISPLAY_NR" -window root "$OUT/me4600-kanal-$lauf.png" 2>/dev/null
-        wechsel=$(jetzt)
-        skript_setzen "$skript" "$werte2$fehlt"
-        sleep "$((sekunden - sekunden / 2))"
-        bis=$(jetzt)
-        if [ $lauf = kanal0_faellt ]; then
-            wieder=$(jetzt)
-            skript_setzen "$skript" "$werte2"
-            sleep 5
-            import -display "$DISPLAY_NR" -window root "$OUT/me4600-kanal-wieder.png" 2>/dev/null
-            nachher=$(jetzt)
-        fi
+        local von bis wechsel faellt wieder nachher fehlt=
+        [ $lauf = kanal0_faellt ] && fehlt='wert me4000AISingle.status.0 5\n'
+        messfenster "$skript" "$werte" "$werte2" "$fehlt" "$OUT/me4600-kanal" "$lauf" "$sekunden"
         beenden
         echo "  $lauf:"
         takt_auswerten "$aufrufe" "$von" "$bis" "$zahlen" "$lauf" "${kanaele[@]}"
