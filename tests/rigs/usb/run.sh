@@ -602,6 +602,27 @@ meldungen() { # log, pattern
     [ "$nicht" -eq 1 ] && [ "$wieder" -eq 1 ]
 }
 
+# Starts one run of a measured case: its program folder with the stand-in library, the project
+# the project writer makes for `art`, the stand-in's script with `werte`, every call recorded with
+# its time; waits for the first `aufruf` and the window. Sets the caller's ordner, aufrufe, skript.
+mess_start() { # case, run, library, project kind, first call, script values
+    local fall=$1 lauf=$2 bibliothek=$3 art=$4 aufruf=$5 werte=$6
+    ordner=$OUT/$fall-$lauf aufrufe=$OUT/$fall-$lauf/aufrufe.txt skript=$OUT/$fall-$lauf/skript.txt
+    programmordner "$ordner" "$bibliothek"
+    local prj=$ordner/$art.prj
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" "$art" >"$ordner/projekt.txt" 2>&1 || {
+        echo "$fall: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    skript_setzen "$skript" "$werte"
+    starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_SKRIPT="$skript"
+    if ! warten_bis 60 mehr_als "$aufrufe" "$aufruf" 0 || ! warten_bis 30 fenster_da; then
+        echo "$fall: no reads (see $ordner)"
+        beenden
+        return 1
+    fi
+}
+
 # One run's measured window, 2 s after its reads began: with `fehlt` (a script line making one
 # call fail) that call fails from 1 s before the window; a screenshot half-way, then the second
 # values (with the failure kept) for the other half; with `fehlt` the call then works again and
@@ -640,20 +661,8 @@ fall_delib() {
     echo "   0xa4, from the window's middle 0x5a; the DO shows a 100 ms clock on DO1 and the DI's IN2..IN8"
     echo "   on DO2..DO8 ($sekunden s a window)"
     for lauf in gesund do_faellt; do
-        local ordner=$OUT/delib-$lauf
-        programmordner "$ordner" libdelib.so
-        local prj=$ordner/delib.prj aufrufe=$ordner/aufrufe.txt skript=$ordner/skript.txt
-        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" delib >"$ordner/projekt.txt" 2>&1 || {
-            echo "delib: the project could not be written: $(cat "$ordner/projekt.txt")"
-            return 1
-        }
-        skript_setzen "$skript" "$di"
-        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_SKRIPT="$skript"
-        if ! warten_bis 60 mehr_als "$aufrufe" "DapiDIGet8(" 0 || ! warten_bis 30 fenster_da; then
-            echo "delib: no reads (see $ordner)"
-            beenden
-            return 1
-        fi
+        local ordner aufrufe skript
+        mess_start delib "$lauf" libdelib.so delib "DapiDIGet8(" "$di" || return 1
         local von bis wechsel faellt wieder nachher fehlt=
         # The DO's write fails (DapiGetLastError answers 5 after it), the DI's read does not.
         [ $lauf = do_faellt ] && fehlt='wert DapiDOSet8.fehler 5\n'
@@ -714,20 +723,8 @@ fall_me4600_kanal() {
     echo "== me4600-kanal: an ME-4600 with four analog inputs (AD0..AD3 shown on DA0..DA3; new values from"
     echo "   the window's middle), healthy, then only channel 0's read failing ($sekunden s a window)"
     for lauf in gesund kanal0_faellt; do
-        local ordner=$OUT/me4600-kanal-$lauf
-        programmordner "$ordner" libme4000.so
-        local prj=$ordner/me4600.prj aufrufe=$ordner/aufrufe.txt skript=$ordner/skript.txt
-        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" me4600kanal >"$ordner/projekt.txt" 2>&1 || {
-            echo "me4600-kanal: the project could not be written: $(cat "$ordner/projekt.txt")"
-            return 1
-        }
-        skript_setzen "$skript" "$werte"
-        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_SKRIPT="$skript"
-        if ! warten_bis 60 mehr_als "$aufrufe" "me4000AISingle(" 0 || ! warten_bis 30 fenster_da; then
-            echo "me4600-kanal: no reads (see $ordner)"
-            beenden
-            return 1
-        fi
+        local ordner aufrufe skript
+        mess_start me4600-kanal "$lauf" libme4000.so me4600kanal "me4000AISingle(" "$werte" || return 1
         local von bis wechsel faellt wieder nachher fehlt=
         [ $lauf = kanal0_faellt ] && fehlt='wert me4000AISingle.status.0 5\n'
         messfenster "$skript" "$werte" "$werte2" "$fehlt" "$OUT/me4600-kanal" "$lauf" "$sekunden"
