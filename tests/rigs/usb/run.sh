@@ -592,10 +592,12 @@ sys.exit(1 if fehler else 0)
 PY
 }
 
-# The log's lines about a device: exactly one "does not respond" and one "responds again".
-meldungen() { # log, pattern
+# The log's lines about a device; with a third argument, whether there is exactly one "does
+# not respond" and one "responds again".
+meldungen() { # log, pattern[, check]
     local nicht wieder
     grep -a "$2" "$1" | grep -av 'geladen' | sed 's/^/      /'
+    [ -n "${3:-}" ] || return 0
     nicht=$(grep -a "$2" "$1" | grep -ac 'antwortet nicht')
     wieder=$(grep -a "$2" "$1" | grep -ac 'antwortet wieder')
     echo "    told: failing $nicht time(s), back $wieder time(s)"
@@ -698,11 +700,7 @@ print("    bytes written or tried: %d before the DI's change, IN2..IN8 other tha
 sys.exit(1 if falsch_vor or falsch_nach or erst is None or len(vor) < 4 else 0)
 PY
         echo "    log lines about DELIB:"
-        if [ $lauf = do_faellt ]; then
-            meldungen "$ordner/programm.log" 'DELIB' || fehler=1
-        else
-            grep -a 'DELIB' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/      /'
-        fi
+        meldungen "$ordner/programm.log" 'DELIB' "$fehlt" || fehler=1
     done
     echo "  the DI beside the failing DO:"
     takt_vergleichen "$zahlen" gesund do_faellt "DI reads" || fehler=1
@@ -762,11 +760,7 @@ print("    each output's last value against its input's scripted volts: %s" % ("
 sys.exit(1 if falsch else 0)
 PY
         echo "    log lines about the card:"
-        if [ $lauf = kanal0_faellt ]; then
-            meldungen "$ordner/programm.log" 'ME-4600' || fehler=1
-        else
-            grep -a 'ME-4600' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/      /'
-        fi
+        meldungen "$ordner/programm.log" 'ME-4600' "$fehlt" || fehler=1
     done
     echo "  channels 1-3 beside the failing channel 0:"
     takt_vergleichen "$zahlen" gesund kanal0_faellt "channel 1 reads" "channel 2 reads" "channel 3 reads" || fehler=1
