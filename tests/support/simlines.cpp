@@ -400,11 +400,6 @@ bool LineCount::through(const std::function<int32_t()>& queued, const std::funct
     return true;
 }
 
-bool LineCount::waitThrough(const std::function<int32_t()>& queued, int timeoutMs) const
-{
-    return waitUntil([&] { return through(queued); }, timeoutMs);
-}
-
 bool LineCount::waitThrough(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals,
                             int timeoutMs) const
 {

@@ -148,8 +148,7 @@ public:
     // the answer's time in no time at all.
     bool through(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals = {}) const;
     // Waits for through(); false after `timeoutMs` (a deadline a stalled machine does not reach).
-    bool waitThrough(const std::function<int32_t()>& queued, int timeoutMs = 10000) const;
-    bool waitThrough(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals,
+    bool waitThrough(const std::function<int32_t()>& queued, const std::function<uint32_t()>& arrivals = {},
                      int timeoutMs = 10000) const;
 
 private:

@@ -45,7 +45,6 @@
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/projekt.h"
-#include "core/segment.h"
 #include "drivers/daq/delib.h"
 #include "drivers/serial/serialinterface.h"
 #include "drivers/usb/elvusb.h"
@@ -203,19 +202,6 @@ int zaehler(TPlatine& P)
     return 0;
 }
 
-// A wire in five straight pieces from an output on the right of a component around its top to an
-// input on its left: right to xr, up to oben, left to xl, down to the input's row.
-void TestDrahtHerum(TPlatine& P, QPoint von, QPoint nach, int xr, int oben, int xl)
-{
-    const QPoint punkte[] = {von, QPoint(xr, von.y()), QPoint(xr, oben), QPoint(xl, oben), QPoint(xl, nach.y()), nach};
-    for (int i = 0; i < 5; ++i) {
-        auto* s = new TSegment;
-        s->Start = punkte[i];
-        s->Stop = punkte[i + 1];
-        P.BauteilAufnehmen(s);
-    }
-}
-
 TBauteilPin* pinNamens(std::vector<TBauteilPin*>& pins, const QString& name)
 {
     for (TBauteilPin* p : pins)
@@ -246,10 +232,7 @@ int delib(TPlatine& P)
             return 1;
         }
         if (quelle->Pos.y() == ziel->Pos.y()) { // one straight piece: the input and the output share a row
-            auto* s = new TSegment;
-            s->Start = quelle->Pos;
-            s->Stop = ziel->Pos;
-            P.BauteilAufnehmen(s);
+            TestDrahtUeber(P, {quelle->Pos, ziel->Pos});
         } else {
             TestDraht(P, quelle->Pos, ziel->Pos, diRechts + 200 + 20 * spalte++);
         }
@@ -280,7 +263,9 @@ int me4600kanal(TPlatine& P)
             std::fprintf(stderr, "no pin AD%d or DA%d\n", k, k);
             return 1;
         }
-        TestDrahtHerum(P, ad->Pos, da->Pos, rechts + 200 + 20 * k, oben - 200 - 20 * k, links - 200 - 20 * k);
+        // Right of the component, over its top, down on its left to the input's row.
+        const int xr = rechts + 200 + 20 * k, y = oben - 200 - 20 * k, xl = links - 200 - 20 * k;
+        TestDrahtUeber(P, {ad->Pos, QPoint(xr, ad->Pos.y()), QPoint(xr, y), QPoint(xl, y), QPoint(xl, da->Pos.y()), da->Pos});
         std::printf("DA%d <- AD%d (%d,%d -> %d,%d)\n", k, k, ad->Pos.x(), ad->Pos.y(), da->Pos.x(), da->Pos.y());
     }
     return 0;
