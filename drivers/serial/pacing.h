@@ -31,8 +31,10 @@
 // answers every frame whole and in order (Zaehlen): there a twin answers a later ask of the same
 // question, so it is the newer reading and is applied. Bytes alone cannot tell a twin from a
 // stray byte that trails an answer, so a twin never ends the wait: a question asked more than
-// once is held until its last ask's reply can no longer come. A refused reply (spoiled, or more
-// bytes than an answer) is its ask's reply: the question is asked again at once. Time only
+// once is held until its last ask's reply can no longer come. Refused bytes (spoiled, or more
+// bytes than an answer) stand for no reply: they may have been strays ahead of it, so the ask
+// stays out and the question, asked again at once, is held until that reply can no longer come
+// (only a checked frame of its own, Gerahmt, is its ask's reply, spoiled). Time only
 // decides how long to wait, never a value: a lost reply costs the other questions up to SpaetMs
 // after the ask again, and the ask again goes one stale time (for a device known to answer late,
 // its lateness) after the lost one. Where every ask carries outputs (a device that takes its
@@ -46,22 +48,26 @@
 //
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
-// later) are the same two bytes. Two rules keep a stray out of every value:
-//   - an answer is taken no sooner after its ask than the device's last timed reply took
-//     (TAntwortHalt); a stray that came ahead of the real answer is then
-//     followed by it, and both are refused (two bytes where one was expected), the question
-//     asked again;
-//   - after an answer (or a refused reply) the next question waits until the line was quiet
-//     for TNachlaufRuhe's time; what comes meanwhile trails the answer and is dropped. Every
-//     byte that answers nothing (a twin too), whenever it comes, teaches that wait twice its
-//     delay behind the last answer taken, so after the first strays they fall inside it.
-// A device with a stray behind every answer is still read, at the pace the strays leave. What
-// remains: a stray that comes ahead of an answer slower than the device's last one (its answer
-// time jumps while strays begin) passes for the answer until the wait behind answers has learnt
-// the strays; bytes with nothing to check cannot be told apart any better. A device that turns
-// prompt after slow replies pays the hold once: its first prompt answer waits as long as the
-// last slow one took (at most its stale time: a later reply answers a question asked again,
-// which is not timed).
+// later) are the same two bytes. So an answer without a check of its own is held before it is
+// taken, until both:
+//   - as long after its ask as the device's replies lately took (TAntwortHalt): a stray that
+//     came ahead of the real answer is then followed by it;
+//   - the line has been quiet behind it as long as the line has shown bytes to trail answers
+//     (TNachlaufRuhe::Still): a stray behind it falls inside that.
+// Whatever comes while it is held makes more bytes than an answer: all are refused, the question
+// asked again. After an answer the next question waits the same quiet (from the answer's arrival,
+// so the hold counts), and what comes meanwhile is dropped, as are bytes that come inside that
+// wait behind a refused reply while its question is still held. Every byte that answers nothing (a
+// twin too), whenever it comes, teaches that wait twice its delay behind the last answer taken;
+// it shrinks by a sixteenth with every clean answer, never below the longest delay such a byte has
+// shown on the line. So a device that trails every answer with a stray inside that wait is not
+// read while it does (every answer refused with its stray: a guess may cost time, never a value),
+// and read again at the first answer with nothing behind it. What no rule can tell: a lone byte
+// that came after the device's usual answer time and had nothing behind it for the learnt wait
+// reads as the answer (an honest device may have sent just that). A device that turns prompt
+// after slow replies pays the hold once: its first prompt answer waits as long as the last slow
+// one took (at most its stale time: a later reply answers a question asked again, which is not
+// timed).
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -301,9 +307,10 @@ private:
 // what arrives meanwhile answers nothing and is dropped. RuheMs follows what the line shows: every
 // byte that answers nothing (trailing, glued to an answer, unasked, a refused reply), whenever it
 // comes, makes it at least twice that byte's delay behind the last answer taken; every answer with
-// nothing behind it takes a sixteenth off, so a line that trails nothing soon asks as fast as
-// without the wait. It is at most a fifth of the stale time, and that at a run start, before the
-// line has shown anything. The drivers of a line share it: once it is over, one that waited goes
+// nothing behind it takes a sixteenth off, never below the longest delay such a byte has shown on
+// the line (a line that never trailed anything soon asks as fast as without the wait). It is at
+// most a fifth of the stale time, and that on a new line, before it has shown anything. An answer
+// without a check of its own is held as long (Still) once the line has shown such a byte. The drivers of a line share it: once it is over, one that waited goes
 // before the one whose answer began it, which would otherwise take the line again and again at
 // its first step.
 class TNachlaufRuhe {
@@ -313,6 +320,8 @@ public:
     {
         Weiter();
         RuheMs = kUnbekannt;
+        boden_ = 0;
+        gezeigt_ = false;
     }
     // At a run start: nothing awaited; what the line showed stays, since the line is the same.
     // Forgotten, every start would wait its most behind each answer again, and a device of many
@@ -331,13 +340,24 @@ public:
         beginnen(jetzt, fristMs, wer);
         antwort_ = da <= jetzt ? da : jetzt;
         antwortDa_ = true;
+        // The line was quiet behind the answer from its arrival (else it was refused): the wait
+        // runs from there, so an answer held still (Still) does not pay it twice.
+        seit_ = antwort_;
     }
     // A reply of `wer` was refused at `jetzt`: the line learns from it, and the next question
-    // waits for a quiet line all the same (the rest of it may still come).
-    void Verworfen(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    // waits for a quiet line all the same (the rest of it may still come). `da`: when the reply
+    // was there whole before the bytes behind it came: they are timed from there.
+    void Verworfen(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr, uint64_t da = ~uint64_t(0))
     {
         beginnen(jetzt, fristMs, wer);
-        Lernen(jetzt);
+        verworfen_ = true;
+        // Which of its bytes answered nothing is not known: the wait learns from the delay behind
+        // the last answer taken (a stray ahead of the reply trails that answer) and from the
+        // delay behind the reply's arrival; the floor only from the latter, which they surely
+        // showed (the former may be the device's own answer time).
+        lernen(jetzt, antwortDa_ && jetzt >= antwort_ ? antwort_ : ~uint64_t(0), da > jetzt);
+        if (da <= jetzt)
+            lernen(jetzt, da, true);
     }
     // A reply that ends nothing (a twin) came at `jetzt`: what trails it must not head the next
     // answer either.
@@ -345,13 +365,28 @@ public:
 
     // Bytes that answer nothing came at `jetzt`: the wait grows to twice their delay behind the
     // last answer taken (before any, to its most).
-    void Lernen(uint64_t jetzt)
+    // `zwilling`: the reply to another ask of the answered question, no stray: the wait learns
+    // from it (bytes alone cannot tell the two apart), the hold and the floor do not (a question
+    // asked again owes it).
+    void Lernen(uint64_t jetzt, bool zwilling = false)
     {
-        nachlauf_ = true;
-        const uint64_t doppelt = antwortDa_ && jetzt >= antwort_ ? 2 * (jetzt - antwort_) : hoechst_;
-        const uint32_t jetzig = RuheMs < hoechst_ ? RuheMs : hoechst_;
-        if (doppelt > jetzig)
-            RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
+        const bool gezeigt = gezeigt_;
+        lernen(jetzt, antwortDa_ && jetzt >= antwort_ ? antwort_ : ~uint64_t(0), !zwilling);
+        if (zwilling)
+            gezeigt_ = gezeigt;
+    }
+    // Whether an answer that was there at `da` (complete, nothing behind it) has had the line
+    // quiet behind it long enough at `jetzt` to be taken: as long as the line has shown bytes to
+    // trail answers (Ruhe). A line that has shown none holds nothing.
+    bool Still(uint64_t jetzt, uint64_t da) const { return !gezeigt_ || jetzt < da || jetzt - da >= Ruhe(); }
+    // Whether bytes there at `jetzt` trail a refused reply (within the wait behind it): they
+    // belong to it and answer nothing, though its question is still held.
+    bool Schleppt(uint64_t jetzt) const { return aktiv_ && verworfen_ && jetzt >= seit_ && jetzt - seit_ <= Ruhe(); }
+    // Such bytes were dropped at `jetzt`: the line learns from them, and the quiet starts anew.
+    void Nachgelaufen(uint64_t jetzt)
+    {
+        Lernen(jetzt);
+        seit_ = jetzt;
     }
     // `wer` looks at `jetzt`, with `gelesen` when bytes arrived (and were dropped) since the last
     // look: true when its next question may go, which ends the wait.
@@ -375,22 +410,45 @@ public:
             return false;
         }
         aktiv_ = false;
-        if (!nachlauf_)
-            RuheMs = Ruhe() * 15 / 16;
+        if (!nachlauf_) {
+            const uint32_t weniger = Ruhe() * 15 / 16;
+            RuheMs = weniger > boden_ ? weniger : boden_;
+        }
         return true;
     }
     bool Aktiv() const { return aktiv_; }
-    // The wait now: what the line showed, at most a fifth of the stale time.
-    uint32_t Ruhe() const { return RuheMs < hoechst_ ? RuheMs : hoechst_; }
+    // The wait now: what the line showed, at most a fifth of the stale time, never below the
+    // longest delay a byte has shown behind an answer on this line.
+    uint32_t Ruhe() const
+    {
+        const uint32_t r = RuheMs < hoechst_ ? RuheMs : hoechst_;
+        return r > boden_ ? r : boden_;
+    }
 
     uint32_t RuheMs = kUnbekannt; // the wait the line shows it needs
 
 private:
     static constexpr uint32_t kUnbekannt = ~uint32_t(0);
+    // Bytes at `jetzt` behind a reply that was there at `hinter` (~0: none known); `boden`: their
+    // delay is surely one a byte that answers nothing showed.
+    void lernen(uint64_t jetzt, uint64_t hinter, bool boden)
+    {
+        nachlauf_ = true;
+        gezeigt_ = true;
+        const bool bezug = hinter <= jetzt;
+        const uint64_t doppelt = bezug ? 2 * (jetzt - hinter) : hoechst_;
+        const uint32_t jetzig = RuheMs < hoechst_ ? RuheMs : hoechst_;
+        if (doppelt > jetzig)
+            RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
+        // Only a delay behind a reply is known; bytes with none before them tell none.
+        if (boden && bezug && jetzt - hinter > boden_)
+            boden_ = jetzt - hinter < hoechst_ ? uint32_t(jetzt - hinter) : hoechst_;
+    }
     void beginnen(uint64_t jetzt, uint32_t fristMs, const void* wer)
     {
         hoechst_ = fristMs / 5;
         aktiv_ = true;
+        verworfen_ = false;
         nachlauf_ = false;
         wartet_ = false;
         seit_ = jetzt;
@@ -400,7 +458,10 @@ private:
     uint64_t antwort_ = 0; // the last answer taken
     const void* wer_ = nullptr; // whose reply began the wait
     uint32_t hoechst_ = 0;
+    uint32_t boden_ = 0; // the longest delay a byte has shown behind an answer (at most hoechst_)
+    bool gezeigt_ = false; // the line has shown a byte that answers nothing
     bool aktiv_ = false;
+    bool verworfen_ = false; // the wait began with a refused reply
     bool antwortDa_ = false; // an answer was taken since the run started
     bool nachlauf_ = false;  // bytes came behind this reply
     bool wartet_ = false;    // another driver of the line looked meanwhile
@@ -431,7 +492,9 @@ public:
     // its time tells how long the device takes (the reply to a question asked once: of one asked
     // again nobody knows which ask it answers, and a twin may have waited behind the answer while
     // that was held).
-    bool Reif(int64_t zaehler, int64_t frequenz, bool messen = true)
+    // `still`: the line has been quiet behind it as long as it shows bytes to trail answers
+    // (TNachlaufRuhe::Still); until then it is held as well.
+    bool Reif(int64_t zaehler, int64_t frequenz, bool messen = true, bool still = true)
     {
         if (!haelt_) {
             haelt_ = true;
@@ -439,7 +502,7 @@ public:
         }
         if (zaehler < gefragt_)
             gefragt_ = zaehler; // a clock that went back: from now
-        if (zaehler - gefragt_ < Moment(frequenz))
+        if (!still || zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
         if (messen_ && messen) {
@@ -512,9 +575,11 @@ private:
 //     SpaetMs after its first ask. Once asked more than once, it is held until SpaetMs after its
 //     last ask, whatever comes: its twins cannot be told from stray bytes. Once answered, it is
 //     not asked again (each ask would push that end on).
-//   - A refused reply (at least the answer's length came, and the check failed or more came) is
-//     that ask's reply: the question is asked again at once, while refusals last less than a
-//     stale time, else given up. A piece shorter than an answer is none: its ask stays out.
+//   - A refused reply (at least the answer's length came, and the check failed or more came)
+//     stands for none: its ask stays out. The question is asked again at once, while refusals
+//     last less than a stale time, else asked no more; either way held until its last ask's
+//     reply can no longer come, unless a checked answer and every reply came. A piece shorter
+//     than an answer is none either.
 // What the replies showed is told once the question is over: a reply lost (an ask again answered
 // and no twin by the end), or the device late (every ask answered, the first late).
 class TNachfrage {
@@ -663,11 +728,20 @@ public:
         ++verweigert_;
         if (!ganz)
             return;
-        ++gekommen_;
-        if (beantwortet_ || gekommen_ < gefragt_)
-            return; // twins awaited, or other asks' replies may still come
+        // Refused bytes are no reply: they may have been strays ahead of it, and the real reply
+        // may yet come. Only a checked frame of its own (Gerahmt) is that ask's reply, spoiled.
+        if (Gerahmt)
+            ++gekommen_;
+        else
+            ++abgelehnt_;
+        if (beantwortet_)
+            return; // twins awaited
+        if (Gerahmt && gekommen_ < gefragt_)
+            return; // other asks' replies may still come
+        // Refused for a stale time: asked no more; held until its last ask's reply can no
+        // longer come (Stand), or over at once where every ask's reply came.
         if (vorbei(jetzt, anfang_ + FristMs))
-            ende(); // refused for a stale time: over, unanswered
+            Gerahmt ? ende() : void(stand_ = TStand::Zwillinge);
         else
             stand_ = TStand::Nochmal;
     }
@@ -744,19 +818,20 @@ private:
     void frisch(uint64_t jetzt)
     {
         erste_ = jetzt;
-        gefragt_ = gekommen_ = 0;
+        gefragt_ = gekommen_ = abgelehnt_ = 0;
         beantwortet_ = aufgegeben_ = spaetGesagt_ = unterbrochen_ = false;
     }
     void ende()
     {
-        if (beantwortet_ && gekommen_ < gefragt_ && !unterbrochen_)
-            verloren_ += gefragt_ - gekommen_;
+        // Asks whose reply never came; one refused came, spoiled or astray: no loss to tell.
+        if (beantwortet_ && gekommen_ + abgelehnt_ < gefragt_ && !unterbrochen_)
+            verloren_ += gefragt_ - gekommen_ - abgelehnt_;
         freigeben();
     }
     void freigeben()
     {
         stand_ = TStand::Frei;
-        gefragt_ = gekommen_ = 0;
+        gefragt_ = gekommen_ = abgelehnt_ = 0;
         beantwortet_ = aufgegeben_ = unterbrochen_ = false;
     }
     void langsamer(uint64_t l)
@@ -778,7 +853,8 @@ private:
     TStand stand_ = TStand::Frei;
     TArt art_ = TArt::Rechtzeitig;
     int frage_ = -1;
-    int gefragt_ = 0, gekommen_ = 0; // asks of the held question, replies come (taken, twins, refused)
+    int gefragt_ = 0, gekommen_ = 0; // asks of the held question, replies come (taken, twins; refused frames)
+    int abgelehnt_ = 0;              // replies refused that stand for none (not Gerahmt)
     int verweigert_ = 0;             // replies of the held question refused
     int aufgaben_ = 0;               // its give-ups
     int verloren_ = 0;               // to tell: replies that never came of a question answered

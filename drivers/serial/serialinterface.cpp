@@ -288,10 +288,10 @@ void TSerialInterface::AntwortVerworfen()
     verworfenZaehlen(jetzt);
     Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
     Halt.Ende();
-    fAntwortDaUm = ~uint64_t(0);
+    const uint64_t da = std::exchange(fAntwortDaUm, ~uint64_t(0));
     if (Nachfrage.SpaetMs == 0)
         return;
-    CateTabelle.Nachlauf(fComIndex).Verworfen(jetzt, Nachfrage.FristMs, this);
+    CateTabelle.Nachlauf(fComIndex).Verworfen(jetzt, Nachfrage.FristMs, this, da);
     if (Nachfrage.Gehalten()) {
         Nachfrage.Verworfen(jetzt, true);
         zugPruefen();
@@ -336,6 +336,7 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
         return true;
     Nachfrage.Gefragt(frage, jetzt);
     Halt.Ende();
+    fAntwortDaUm = ~uint64_t(0);
     Halt.Gefragt(platform::passCounter());
     CateTabelle.Zug(fComIndex).Nehmen(this);
     return true;
@@ -428,9 +429,19 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
         return TAntwortUrteil::Verworfen;
     }
     Halt.Blick(platform::passTickCount64());
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    if (halten && !Halt.Haelt() && nachlauf.Schleppt(platform::passTickCount64())) {
+        // It trails a reply just refused, inside the wait behind it: part of what was refused.
+        ++VerworfeneAntworten;
+        nachlauf.Nachgelaufen(platform::passTickCount64());
+        return TAntwortUrteil::Verworfen;
+    }
     if (halten && !Halt.Haelt())
         fAntwortDaUm = platform::passTickCount64(); // the answer is there: its hold begins
-    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency(), Nachfrage.Gefragt() <= 1))
+    // A byte that trails it would make it no answer: taken only once the line was quiet behind it
+    // as long as it has shown bytes to trail answers, too.
+    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency(), Nachfrage.Gefragt() <= 1,
+                             nachlauf.Still(platform::passTickCount64(), fAntwortDaUm)))
         return TAntwortUrteil::Halten;
     Halt.Ende();
     if (Nachfrage.Zwilling()) {
@@ -444,12 +455,13 @@ void TSerialInterface::zwilling(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
     ++Zwillinge;
+    fAntwortDaUm = ~uint64_t(0);
     Nachfrage.Antwort(jetzt);
     // A twin cannot be told from a stray that trails the answer: the wait behind answers learns
     // from it like from any byte that answers nothing.
     TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
     nachlauf.Ruhe(jetzt, Nachfrage.FristMs, this);
-    nachlauf.Lernen(jetzt);
+    nachlauf.Lernen(jetzt, true);
     // Every ask answered: the answer taken was late.
     if (Nachfrage.SpaetGezeigt() && Antworten.Angenommen(true))
         qInfo().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Spaet);
@@ -475,8 +487,10 @@ TNachfrage::TArt TSerialInterface::FrageBeantwortet()
     const uint64_t jetzt = platform::passTickCount64();
     if (!Nachfrage.Gehalten())
         return TNachfrage::TArt::Rechtzeitig;
-    Nachfrage.Antwort(jetzt);
-    CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this, std::exchange(fAntwortDaUm, ~uint64_t(0)));
+    // How late it came counts from its arrival, not from the end of its hold.
+    const uint64_t da = std::exchange(fAntwortDaUm, ~uint64_t(0));
+    Nachfrage.Antwort(da <= jetzt ? da : jetzt);
+    CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this, da);
     zugPruefen();
     return Nachfrage.Art();
 }

@@ -12,6 +12,10 @@ std::optional<TFTAntwort> FTAntwortLesen(const uint8_t* daten, int anzahl, bool 
         a.Eingaenge2 = daten[1];
     const uint8_t* analog = daten + (extension ? 2 : 1);
     a.Analog = uint16_t(analog[0] << 8 | analog[1]);
+    // The converter gives 0 .. 1024: anything above is no answer of the interface (a piece of one
+    // with stray bytes behind it), refused.
+    if (a.Analog > 1024)
+        return std::nullopt;
     return a;
 }
 

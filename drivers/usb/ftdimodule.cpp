@@ -526,7 +526,8 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
     if (ganz && !fHalt.Haelt())
         fDaUm = jetzt;
-    if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency(), fNachfrage.Gefragt() <= 1))
+    if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency(), fNachfrage.Gefragt() <= 1,
+                            m.nachlauf.Still(jetzt, fDaUm)))
         return true;
     fHalt.Ende();
     if (ganz && fNachfrage.Zwilling()) {
@@ -535,7 +536,7 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
         fNachfrage.Antwort(jetzt);
         Wache.zwilling(Name, fNachfrage);
         m.nachlauf.Ruhe(jetzt, uint32_t(AntwortFristMs), this);
-        m.nachlauf.Lernen(jetzt);
+        m.nachlauf.Lernen(jetzt, true);
     } else if (ganz && Antwort(fAntwort)) {
         fNachfrage.Antwort(jetzt);
         Wache.angenommen(Name, fNachfrage.Art());

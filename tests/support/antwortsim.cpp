@@ -703,6 +703,11 @@ private:
     bool pruefen(Ergebnis& e);
     // spaeteWarten: with the wait for a one-byte answer no sooner than the last answer took.
     bool unentscheidbar(int frage, int64_t wert, std::string& warum, bool spaeteWarten = true) const;
+    bool jenseits(int frage, int64_t wert, std::string& warum) const;
+    // What a line that has shown bytes answering nothing costs every answer after: held the wait
+    // it learnt, at most a fifth of the stale time, each question of each driver once a round.
+    uint64_t streuKosten() const { return streuDa_ ? fragen_.size() * treiber_.size() * (frist_ / 5) : 0; }
+    bool streuDa_ = false; // a byte that answers nothing reached the host
     std::string herkunft(int frage, int64_t wert) const;
     int64_t neuerCode(int frage);
 
@@ -1066,6 +1071,7 @@ void Sim::liefern()
         }
         for (TByte b : p.bytes) {
             b.log = int64_t(geliefert_.size());
+            streuDa_ = streuDa_ || b.herkunft != Herkunft::Antwort;
             geliefert_.push_back({t, b, int(p.bytes.size())});
             host_.push_back(b);
         }
@@ -1236,17 +1242,7 @@ bool Sim::unentscheidbar(int frage, int64_t wert, std::string& warum, bool spaet
             }
         if (!da || ende - gefragt > spaetMs_)
             return false;
-        // Alone since the ask.
-        if (b > 0 && geliefert_[size_t(b - 1)].um > gefragt)
-            return false;
-        // No byte of an answer whose ask could still be answered by another question's reply.
-        for (int k = b; k <= e; ++k) {
-            const TByte& x = geliefert_[size_t(k)].byte;
-            if (x.herkunft == Herkunft::Antwort && x.frage != frage &&
-                ende - fragen_[size_t(x.frage)].gefragt[size_t(x.nr - 1)] <= spaetMs_)
-                return false;
-        }
-        // The wait behind them.
+        // The wait behind an answer: the longest a byte trailed one so far.
         uint64_t nachlauf = 0, letzte = 0;
         bool antwort = false;
         for (const TGeliefert& g : geliefert_) {
@@ -1259,15 +1255,43 @@ bool Sim::unentscheidbar(int frage, int64_t wert, std::string& warum, bool spaet
                 nachlauf = std::max(nachlauf, g.um - letzte);
             }
         }
-        uint64_t bis = ende + nachlauf;
-        if (L == 1 && spaeteWarten) {
-            uint64_t latenz = 0;
-            for (const TAngekommen& a : latenzen_)
-                if (a.um < anfang)
-                    latenz = a.latenz;
-            // (Capped at the tolerated lateness: a wait past it is read as the driver's to end.)
-            bis = std::max(bis, gefragt + std::min<uint64_t>(latenz, spaetMs_));
+        // The wait is bounded (a fifth of the stale time, as the docs give its cost): a byte
+        // later than that behind an answer is unasked noise, not a trail any wait could cover.
+        nachlauf = std::min<uint64_t>(nachlauf, frist_ / 5);
+        // For a one-byte answer: no sooner after the ask than the last answer took.
+        uint64_t latenz = 0;
+        for (const TAngekommen& a : latenzen_)
+            if (a.um < anfang)
+                latenz = a.latenz;
+        const uint64_t reif = gefragt + std::min<uint64_t>(latenz, spaetMs_);
+        // Alone since the ask, but for bytes refused as a whole: stretches (each byte within the
+        // wait of the one before, or a one-byte answer's byte followed before it was due) longer
+        // than an answer stand for no reply, so the real one may still come after them.
+        const auto zusammen = [&](int k) {
+            const uint64_t vor = geliefert_[size_t(k)].um, nach = geliefert_[size_t(k + 1)].um;
+            return nach - vor <= nachlauf || (L == 1 && spaeteWarten && nach <= reif);
+        };
+        for (int k = b - 1, lang = 0; k >= 0 && geliefert_[size_t(k)].um > gefragt; --k) {
+            ++lang;
+            const bool anfangDerStrecke = k == 0 || geliefert_[size_t(k - 1)].um <= gefragt || !zusammen(k - 1);
+            if (k == b - 1 && zusammen(k))
+                return false; // glued to what came before: refused with it
+            if (anfangDerStrecke) {
+                if (lang <= L)
+                    return false; // a stretch that could be taken as the answer
+                lang = 0;
+            }
         }
+        // No byte of an answer whose ask could still be answered by another question's reply.
+        for (int k = b; k <= e; ++k) {
+            const TByte& x = geliefert_[size_t(k)].byte;
+            if (x.herkunft == Herkunft::Antwort && x.frage != frage &&
+                ende - fragen_[size_t(x.frage)].gefragt[size_t(x.nr - 1)] <= spaetMs_)
+                return false;
+        }
+        uint64_t bis = ende + nachlauf;
+        if (L == 1 && spaeteWarten)
+            bis = std::max(bis, reif); // (capped at the tolerated lateness: a wait past it is the driver's to end)
         // What came behind them, or is on its way and comes before the wait is over (noise drawn
         // later is not known yet: the judgement leans to the driver there). Only whole answers,
         // one for each further ask still out (a question asked again is owed twins), leave them
@@ -1316,6 +1340,25 @@ bool Sim::unentscheidbar(int frage, int64_t wert, std::string& warum, bool spaet
     return false;
 }
 
+// Whether the value is another question's answer that came later than the tolerated lateness
+// after its ask: such a reply counts as one that can no longer come, and the device broke the
+// bound the matching rests on, so what it is taken for is not judged.
+bool Sim::jenseits(int frage, int64_t wert, std::string& warum) const
+{
+    for (auto it = geliefert_.rbegin(); it != geliefert_.rend(); ++it) {
+        const TByte& x = it->byte;
+        if (x.herkunft != Herkunft::Antwort || x.frage == frage || x.code != wert)
+            continue;
+        const uint64_t gefragt = fragen_[size_t(x.frage)].gefragt[size_t(x.nr - 1)];
+        if (it->um - gefragt <= spaetMs_)
+            return false;
+        warum = "the answer to " + frageName(x.frage) + " #" + std::to_string(x.nr) + ", " + std::to_string(it->um - gefragt) +
+                " ms after its ask (tolerated " + std::to_string(spaetMs_) + " ms)";
+        return true;
+    }
+    return false;
+}
+
 bool Sim::pruefen(Ergebnis& e)
 {
     const uint64_t t = jetzt();
@@ -1327,7 +1370,7 @@ bool Sim::pruefen(Ergebnis& e)
                 continue;
             if (!fragen_[f].geliefert.count(w)) {
                 std::string warum;
-                if (unentscheidbar(int(f), w, warum)) {
+                if (jenseits(int(f), w, warum) || unentscheidbar(int(f), w, warum)) {
                     e.ausgelassen = true;
                     e.fehler = warum;
                     if (zeigen_)
@@ -1385,7 +1428,10 @@ Ergebnis Sim::lauf()
     e.mischung = m_.text();
     if (zeigen_)
         zeile("mix: " + e.mischung + "; stale " + std::to_string(frist_) + " ms, tolerated " + std::to_string(spaetMs_) + " ms");
-    const uint64_t grenze = spaetMs_ + HeilFristen * frist_ + r_.extraMs;
+    // Outputs that ask the held question again keep it held until the tolerated lateness after
+    // its first ask; then one output frame waits until the line was quiet that long: once more the
+    // tolerated lateness.
+    const uint64_t grenze = spaetMs_ + HeilFristen * frist_ + r_.extraMs + (m_.ausgabeMs && r_.ausgaenge ? spaetMs_ : 0);
     e.grenzeMs = grenze;
     const uint64_t ende = m_.dauerMs + grenze + frist_;
     if (m_.stopMs)
@@ -1461,12 +1507,12 @@ Ergebnis Sim::lauf()
                 }
             }
         e.heilMs = schlimmste;
-        if (schlimmste > grenze) {
+        if (schlimmste > grenze + streuKosten()) {
             e.falsch = true;
             e.art = Ergebnis::Art::Kosten;
             e.fehler = welche + (schlimmste == UINT64_MAX ? std::string(" not answered again") :
                                                            " answered again only after " + std::to_string(schlimmste) + " ms") +
-                       " of the faults' end (bound " + std::to_string(grenze) + " ms)";
+                       " of the faults' end (bound " + std::to_string(grenze + streuKosten()) + " ms)";
             if (zeigen_)
                 zeile("WRONG: " + e.fehler);
         }
@@ -1513,12 +1559,12 @@ Ergebnis Sim::lauf()
                     }
                 }
             e.startMs = schlimmste;
-            if (!e.falsch && !e.ausgelassen && schlimmste > HeilFristen * frist_) {
+            if (!e.falsch && !e.ausgelassen && schlimmste > HeilFristen * frist_ + streuKosten()) {
                 e.falsch = true;
                 e.art = Ergebnis::Art::Start;
                 e.fehler = welche + (schlimmste == UINT64_MAX ? std::string(" not answered") :
                                                                " answered only after " + std::to_string(schlimmste) + " ms") +
-                           " of a start with the device on time (bound " + std::to_string(HeilFristen * frist_) + " ms)";
+                           " of a start with the device on time (bound " + std::to_string(HeilFristen * frist_ + streuKosten()) + " ms)";
                 if (zeigen_)
                     zeile("WRONG: " + e.fehler);
             }

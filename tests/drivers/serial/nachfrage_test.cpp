@@ -257,26 +257,44 @@ TEST(Nachfrage, StatesOfOneQuestion)
         EXPECT_EQ(n.Verloren(), 0) << "once";
     }
     {
-        SCOPED_TRACE("a refused reply is its ask's: asked again at once; a refused piece is none");
+        SCOPED_TRACE("refused bytes stand for no reply: asked again at once, held until the refused ask's reply "
+                     "can no longer come; a refused piece is none");
         TNachfrage n{1000, 6000};
         n.Gefragt(6, 20000);
         n.Verworfen(20100, false);
         EXPECT_EQ(n.Stand(20100), S::Wartet) << "a piece: its reply may still come";
         n.Verworfen(20150);
         EXPECT_EQ(n.Stand(20150), S::Nochmal);
+        EXPECT_EQ(n.OffenBis(), 26000u) << "the refused bytes may have been strays ahead of its reply";
+        n.Gefragt(6, 20200);
+        EXPECT_EQ(n.Gefragt(), 2) << "the refused ask stays out";
+        EXPECT_TRUE(n.Antwort(20220));
+        EXPECT_EQ(n.Art(), A::Offen);
+        EXPECT_EQ(n.Stand(26199), S::Zwillinge);
+        EXPECT_EQ(n.Stand(26200), S::Frei);
+        EXPECT_EQ(n.Verloren(), 0) << "the refused ask's reply came, spoiled or astray: nothing lost";
+        // Refused for a stale time: asked no more, held until the last ask's reply can no longer
+        // come, unanswered.
+        n.Gefragt(7, 30000);
+        n.Verworfen(30100);
+        n.Gefragt(7, 30200);
+        n.Verworfen(31000);
+        EXPECT_EQ(n.Stand(31000), S::Zwillinge);
+        EXPECT_FALSE(n.Darf(7, 31000));
+        EXPECT_EQ(n.Stand(36199), S::Zwillinge);
+        EXPECT_EQ(n.Stand(36200), S::Frei);
+        EXPECT_EQ(n.Verloren(), 0);
+    }
+    {
+        SCOPED_TRACE("a checked frame of its own refused is its ask's reply, spoiled: asked again, over at the answer");
+        TNachfrage n{1000, 6000, true};
+        n.Gefragt(6, 20000);
+        n.Verworfen(20150);
+        EXPECT_EQ(n.Stand(20150), S::Nochmal);
         EXPECT_EQ(n.OffenBis(), 0u) << "nothing out";
         n.Gefragt(6, 20200);
-        EXPECT_EQ(n.Gefragt(), 1) << "a new ask: the refused one is over";
         EXPECT_TRUE(n.Antwort(20220));
-        EXPECT_EQ(n.Art(), A::Rechtzeitig);
         EXPECT_EQ(n.Stand(20220), S::Frei);
-        // Refused for a stale time: given up, unanswered.
-        n.Gefragt(7, 21000);
-        n.Verworfen(21100);
-        n.Gefragt(7, 21200);
-        n.Verworfen(22000);
-        EXPECT_EQ(n.Stand(22000), S::Frei);
-        EXPECT_EQ(n.Verloren(), 0);
     }
     {
         SCOPED_TRACE("unanswered: asked at each stale time for SpaetMs, then held as long again");
@@ -603,8 +621,9 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
                            "Frage: antwortet verspätet", "Frage: keine Antwort", "Frage: antwortet wieder"}));
 }
 
-// A refused reply is its ask's reply: the question is asked again once the line was quiet behind
-// it, with no wait for anything else, and the line's turn stays with it meanwhile.
+// Refused bytes stand for no reply: the question is asked again once the line was quiet behind
+// them, and, since the refused ask's reply may still come, held until it can no longer come; the
+// line's turn stays with it meanwhile.
 TEST_F(SerialFragen, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
 {
     using S = TNachfrage::TStand;
@@ -619,10 +638,12 @@ TEST_F(SerialFragen, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
     ASSERT_TRUE(fragen(a, 'x', bis(1300)));
     bis(1320);
     a.AntwortErhalten();
-    EXPECT_EQ(a.FrageStand(1320), S::Frei) << "asked once since: over";
+    EXPECT_EQ(a.FrageStand(1320), S::Zwillinge) << "the refused ask's reply may still come";
+    EXPECT_FALSE(fragen(b, 'z', bis(7299)));
+    EXPECT_EQ(a.FrageStand(7300), S::Frei) << "the tolerated lateness after the last ask";
     EXPECT_EQ(a.VerloreneAntworten, 0);
     EXPECT_FALSE(a.KeineAntwort());
-    ASSERT_TRUE(fragen(b, 'z', bis(1320 + kNachlaufMs)));
+    ASSERT_TRUE(fragen(b, 'z', bis(7300 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(3));
     EXPECT_EQ(dev->received(), QByteArray("xxz"));
 }
@@ -760,17 +781,25 @@ TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
     EXPECT_FALSE(a.KeineAntwort());
     EXPECT_FALSE(b.KeineAntwort());
 
-    // Nothing behind the answers: the wait shrinks to none.
+    // Nothing behind the answers: the wait shrinks by a sixteenth an answer, never below the
+    // longest delay bytes showed behind an answer (read 100 ms after it).
     uint64_t t = 2000;
     int wartend = 0;
-    for (; wartend < 200; ++wartend, t += 1000) {
+    for (; wartend < 200 && CateTabelle.Nachlauf(3).Ruhe() > 100; ++wartend, t += 1000) {
         ASSERT_TRUE(fragen(b, 'z', bis(t))) << wartend;
         b.AntwortErhalten();
-        if (fragen(b, 'z', t))
-            break;
     }
-    EXPECT_LT(wartend, 200) << "the line still waits after every answer";
-    EXPECT_GT(wartend, 10) << "the wait shrinks by a sixteenth an answer";
+    EXPECT_GE(wartend, 5) << "the wait shrinks by a sixteenth an answer";
+    for (int i = 0; i < 20; ++i, t += 1000) {
+        ASSERT_TRUE(fragen(b, 'z', bis(t))) << i;
+        b.AntwortErhalten();
+    }
+    EXPECT_EQ(CateTabelle.Nachlauf(3).Ruhe(), 100u) << "never below the longest delay behind an answer";
+    ASSERT_TRUE(fragen(b, 'z', bis(t)));
+    b.AntwortErhalten();
+    EXPECT_FALSE(fragen(b, 'z', bis(t + 99)));
+    EXPECT_TRUE(fragen(b, 'z', bis(t + 100)));
+    b.AntwortErhalten();
     EXPECT_EQ(a.VerworfeneAntworten + b.VerworfeneAntworten, 1);
     EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
 }
@@ -806,21 +835,33 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
     // The last answer came at t - 1 and was taken at t, after its hold.
     EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 82u) << "twice the delay behind the last answer's arrival";
     EXPECT_FALSE(a.KeineAntwort());
-    // Asked again once the line was quiet; the next stray 40 ms behind the answer falls in the
-    // wait and is dropped, the answer stands.
+    // Asked again once the line was quiet. Since the line has shown a stray, an answer is held
+    // until the line was quiet behind it that long too: the next stray 40 ms behind the answer
+    // comes inside it, and both are refused.
     EXPECT_FALSE(fragen(a, 'r', bis(t + 40 + 81)));
     ASSERT_TRUE(fragen(a, 'r', bis(t + 40 + 82)));
-    const uint64_t u = platform::passTickCount64();
+    uint64_t u = platform::passTickCount64();
     EXPECT_EQ(antwort(a, "R"), TAntwortUrteil::Halten);
-    bis(u + 1);
-    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Nehmen);
-    a.AntwortErhalten();
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Halten) << "quiet behind it for no time yet";
+    bis(u + 40);
     dev->send("s");
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
-    EXPECT_FALSE(fragen(a, 'q', bis(u + 41)));
-    EXPECT_EQ(a.getCate()->InQueLen(), 0) << "dropped in the wait";
-    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 81)));
-    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 82)));
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Verworfen) << "a stray behind it: two bytes";
+    // Which of the two answered nothing is not known: behind the last answer taken they came
+    // more than 100 ms late, so the wait is the most, a fifth of the stale time.
+    EXPECT_EQ(CateTabelle.Nachlauf(3).Ruhe(), 200u);
+    // An answer with nothing behind it for the wait is taken.
+    EXPECT_FALSE(fragen(a, 'r', bis(u + 40 + 199)));
+    ASSERT_TRUE(fragen(a, 'r', bis(u + 40 + 200)));
+    u = platform::passTickCount64();
+    EXPECT_EQ(antwort(a, "R"), TAntwortUrteil::Halten);
+    bis(u + 199);
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Halten);
+    bis(u + 200);
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Nehmen);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(u + 200), S::Zwillinge) << "the refused asks' replies may still come";
+    EXPECT_FALSE(fragen(a, 'q', u + 200));
     EXPECT_FALSE(a.KeineAntwort());
 }
 

@@ -172,17 +172,23 @@ TEST(NachlaufRuhe, WaitsAsLongAsBytesTrailAnswersAndShrinksWhenNoneDo)
         EXPECT_FALSE(r.Aktiv());
         EXPECT_EQ(r.RuheMs, z.danach);
     }
-    // A line that trails nothing soon asks at once after an answer.
+    // Answers with nothing behind them: the wait shrinks, never below the longest delay bytes
+    // showed behind an answer on this line (150 ms).
     uint64_t t = 10000;
-    for (int i = 0; i < 200 && r.RuheMs > 0; ++i, t += 1000) {
+    for (int i = 0; i < 200 && r.RuheMs > 150; ++i, t += 1000) {
         r.Beantwortet(t, 1000);
         EXPECT_TRUE(r.Ruhig(t + r.RuheMs, false));
     }
-    EXPECT_EQ(r.RuheMs, 0u);
+    EXPECT_EQ(r.RuheMs, 150u);
     r.Beantwortet(t, 1000);
-    EXPECT_TRUE(r.Ruhig(t, false));
-    // A run start forgets what the line showed.
+    EXPECT_FALSE(r.Ruhig(t + 149, false));
+    EXPECT_TRUE(r.Ruhig(t + 150, false));
+    EXPECT_EQ(r.RuheMs, 150u);
+    EXPECT_FALSE(r.Still(t + 149, t)) << "an answer is held as long";
+    EXPECT_TRUE(r.Still(t + 150, t));
+    // Another line: nothing it showed, no answer held.
     r.Neustart();
+    EXPECT_TRUE(r.Still(t, t));
     r.Beantwortet(t, 500);
     EXPECT_FALSE(r.Ruhig(t + 99, false));
     EXPECT_TRUE(r.Ruhig(t + 100, false));

@@ -306,20 +306,20 @@ struct TFgFall {
         }
     }
     // The device answers every question within its tolerated lateness and is asked often
-    // enough: it is never shown silent.
+    // enough, and not every answer is trailed by bytes (which refuse it): it is never shown
+    // silent.
     bool nieStumm() const
     {
         switch (art) {
         case TFgArt::Puenktlich:
         case TFgArt::Stau:
         case TFgArt::EinStreu:
-        case TFgArt::Rauschen:
         case TFgArt::Geteilt:
         case TFgArt::Davor:
         case TFgArt::Echo:
         case TFgArt::Doppelt:
         case TFgArt::Verluste: return true;
-        case TFgArt::Nachlauf: return verzug != 0;
+        case TFgArt::Nachlauf: return verzug != 0 && jede > 1;
         case TFgArt::Wechsel: return streu == 0;
         case TFgArt::Spaet: return zehntel < 10;
         default: return false;
@@ -1102,8 +1102,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             EXPECT_EQ(fgZustandAnzahl(zeilen, d, TAntwortLog::Verloren), 0)
                 << g.name << ", " << fall.name() << ": no answer was lost, yet one is logged lost:\n" << logText;
     }
-    if ((fall.art == TFgArt::Nachlauf && fall.verzug != 0 && fall.ab == 0) || fall.art == TFgArt::Stau) {
-        // The device answered every question in time: its state never changed.
+    if ((fall.art == TFgArt::Nachlauf && fall.nieStumm() && fall.ab == 0) || fall.art == TFgArt::Stau) {
+        // The device answered every question in time and some answers stood: its state never changed.
         for (auto* d : ds) {
             const std::vector<int> folge = fgZustaende(zeilen, d, {TAntwortLog::Keine, TAntwortLog::Spaet, TAntwortLog::Wieder});
             EXPECT_TRUE(folge.empty()) << g.name << ", " << fall.name() << ": the log has state lines:\n" << logText;

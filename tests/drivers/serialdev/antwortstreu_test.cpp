@@ -9,7 +9,9 @@ namespace {
 using namespace antwortfolge;
 
 // One or two stray bytes behind every answer, or every 3rd or 7th, in the same write or a write of
-// their own a tick or 200 ms later: refused and counted, never a value.
+// their own a tick or 200 ms later: refused with the answer they trail and counted, never a value.
+// Behind every answer within the wait the line learnt, no answer stands while they last: the
+// device is shown silent then, and read again once they end.
 TEST_P(AntwortFolgeJe, StrayBytesBehindAnswersAreRefusedAndCounted)
 {
     faelle({{TFgArt::Nachlauf, 1, 1}, {TFgArt::Nachlauf, 2, 1}, {TFgArt::Nachlauf, 2, 7}, {TFgArt::Nachlauf, 1, 1, 0, 0, 0},
@@ -18,15 +20,15 @@ TEST_P(AntwortFolgeJe, StrayBytesBehindAnswersAreRefusedAndCounted)
 
 // The wait behind answers has shrunk on hundreds of clean answers when a stray byte comes a moment
 // before the next answer: it is refused with the answer it heads, never taken for it; and when one
-// byte trails every answer from then on, 40 ms later, the wait learns it, the line goes on reading
-// and the device is never shown silent.
+// byte trails every answer from then on, 40 ms later, the wait learns it and every answer is
+// refused with its stray while they last (never a value), and read again once they end.
 TEST_P(AntwortFolgeJe, StrayBytesAfterHundredsOfCleanAnswers)
 {
     faelle({{TFgArt::EinStreu, 0, 1, 0, 0, -1, 200}, {TFgArt::Nachlauf, 1, 1, 0, 0, 40, 150}});
 }
 
-// Noise behind every answer from mid-run on slows the line to the pace the noise leaves, and the
-// device that answers all the while is never shown silent.
+// Noise behind every answer from mid-run on: every answer is refused with it while it lasts (the
+// device shown silent, never a value), and read again once it ends.
 TEST_P(AntwortFolgeJe, NoiseBeginningMidRun)
 {
     faelle({{TFgArt::Rauschen, 0, 1, 0, 0, -1, 100}});

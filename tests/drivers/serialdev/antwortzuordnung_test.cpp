@@ -807,11 +807,12 @@ protected:
         EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end()) << alles.toStdString();
         const int zuletzt = t.KeineAntwort() ? 0 : t.Antworten.Spaet() ? 1 : 2;
         EXPECT_EQ(folge.empty() ? 2 : folge.back(), zuletzt) << alles.toStdString();
-        // Stray bytes that trail answers in a write of their own come after the driver took the
-        // answer: the device answered every question, and a driver that asks again (whose answers
-        // carry nothing of their question) never calls it silent or late for them, when they come
-        // a little later (later, they are garbage before the next answer).
-        if (fragtNach && nachzueglerNah && (s == TZuStoerung::Nachzuegler || s == TZuStoerung::Manchmal)) {
+        // Stray bytes that trail every third answer in a write of their own: the device answered
+        // every question, and a driver that asks again (whose answers carry nothing of their
+        // question) never calls it silent or late for them, when they come a little later (later,
+        // they are garbage before the next answer). Behind every answer, inside the wait the line
+        // learnt, they refuse each answer they trail: then the device may be shown silent.
+        if (fragtNach && nachzueglerNah && s == TZuStoerung::Manchmal) {
             EXPECT_TRUE(folge.empty()) << g.klasse << ", " << fall.name() << ":\n" << alles.toStdString();
             EXPECT_FALSE(t.KeineAntwort()) << zeile.toStdString();
         }

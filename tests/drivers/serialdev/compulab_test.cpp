@@ -80,10 +80,18 @@ protected:
     }
     TCompuLab& drv() { return static_cast<TCompuLab&>(*treiber); }
     // Steps until `n` more requests were answered by the board.
-    bool antworten(int n)
+    // `ms`: the clock moves on that much at each look (an answer on a line that has shown stray
+    // bytes is held until the line was quiet behind it).
+    bool antworten(int n, int ms = 0)
     {
         const int ziel = fake.beantwortet + n;
-        return antwortSchritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
+        return antwortSchritteBis([&] {
+            if (fake.beantwortet >= ziel && !drv().ErwartetWerte())
+                return true;
+            if (ms > 0)
+                clock.clock.advanceMs(ms);
+            return false;
+        });
     }
     serialkit::SimulatedLines lines; // counts the line's bytes, before any port opens
     EinByteBoard fake;
@@ -314,13 +322,13 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     // A late byte of the board, waiting before the next digital request.
     dev->send(hex("ff"));
     ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() > 0; }));
-    ASSERT_TRUE(antworten(1));
+    ASSERT_TRUE(antworten(1, 10));
     EXPECT_EQ(drv().AktAbfrage(), 1);
     EXPECT_EQ(eingang(7), 0.0) << "0xFF was flushed";
     EXPECT_EQ(treiber->VerworfeneAntworten, 1) << "and counted";
 
     // A stray byte in front of the answer.
-    ASSERT_TRUE(antworten(3));
+    ASSERT_TRUE(antworten(3, 10));
     fake.zugabe = 0xFF;
     fake.digital = 0x02;
     ASSERT_TRUE(antwortSchritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
