@@ -1489,7 +1489,7 @@ Ergebnis Sim::lauf()
         ++schritt;
         return pruefen(e);
     };
-    while (jetzt() < ende)
+    while (jetzt() < ende + streuKosten())
         if (!durchlauf())
             break;
     e.schritte = schritt;
@@ -1527,7 +1527,7 @@ Ergebnis Sim::lauf()
             if (!durchlauf())
                 break;
         if (!e.falsch && !e.ausgelassen) {
-            const uint64_t bis = abStartUm_ + 3 * frist_;
+            const uint64_t bis = abStartUm_ + 3 * frist_ + streuKosten();
             std::vector<std::vector<uint64_t>> wieder(treiber_.size(), std::vector<uint64_t>(fragen_.size(), 0));
             while (jetzt() < bis) {
                 if (!durchlauf())

@@ -7,8 +7,9 @@
 // number (the long run: millions, in ranges side by side); TESSEL_ANTWORTSIM_REIHE one row.
 //
 // Runs only with TESSEL_ANTWORTSIM=1 until the matching keeps every case of the table (on the
-// matching as it stands, several rows show foreign values). A replay of one episode
-// (TESSEL_ANTWORTSIM_SAAT) runs whatever the switch says.
+// matching as it stands, the fischertechnik and USB I/O 24 rows still show a few foreign values,
+// and some rows costs over their bound). A replay of one episode (TESSEL_ANTWORTSIM_SAAT) runs
+// whatever the switch says.
 
 #include "tests/support/antwortsim.h"
 
