@@ -469,7 +469,7 @@ private:
 
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner after
-// its last ask than the device's last reply took (from the ask to the reply's last byte, on the
+// its last ask than the device's last reply took and a quarter more (from the ask to the reply's last byte, on the
 // high-resolution counter; only replies to a question asked once that stood their moment count), at least 0.1 ms and at
 // most `SpaetMs`, the lateness the device is allowed: a device that answered late is held that
 // long, so a stray that comes while its next answer is on its way is followed by that answer. A
@@ -537,7 +537,10 @@ public:
         const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 1000 * int64_t(SpaetMs);
         if (gefragt_ - gemessen_ > hoechstens)
             return wenigstens; // no reply lately: nothing to go by
-        return dauer_ < wenigstens ? wenigstens : dauer_ > hoechstens ? hoechstens : dauer_;
+        // A quarter more: an answer a little slower than the last, or read a look later than a
+        // stray ahead of it, is still followed by it.
+        const int64_t mit = dauer_ + dauer_ / 4;
+        return mit < wenigstens ? wenigstens : mit > hoechstens ? hoechstens : mit;
     }
 
 private:

@@ -370,7 +370,7 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
 }
 
 // The hold behind an answer: an answer is taken no sooner after its ask than the device's last
-// reply took, at least 0.1 ms, at most the tolerated lateness. Each row an ask answered after
+// reply took and a quarter more, at least 0.1 ms, at most the tolerated lateness. Each row an ask answered after
 // `antwort` counts; when it may be taken, counted from the ask, and the hold the next answer gets.
 TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
 {
@@ -382,8 +382,8 @@ TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
     } faelle[] = {
         {"at once: the least", 0, f / 10000, f / 10000},
         {"after 0.05 ms: the hold from before, then the least", f / 20000, f / 10000, f / 10000},
-        {"after 1 ms: taken at once, then 1 ms", f / 1000, f / 1000, f / 1000},
-        {"after 1 s: taken at once, then 1 s", f, f, f},
+        {"after 1 ms: taken at once, then 1.25 ms", f / 1000, f / 1000, f / 800},
+        {"after 1 s: taken at once, then 1.25 s", f, f, 5 * f / 4},
         {"after 3 s: taken at once, then the tolerated lateness", 3 * f, 3 * f, 2 * f},
     };
     for (const auto& fall : faelle) {
@@ -409,24 +409,24 @@ TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
     EXPECT_EQ(h.Moment(f), f / 10000);
     h.Gefragt(f);
     EXPECT_TRUE(h.Reif(f + f / 2, f));
-    EXPECT_EQ(h.Moment(f), f / 2);
+    EXPECT_EQ(h.Moment(f), 5 * f / 8);
     h.Gefragt(2 * f);
     EXPECT_FALSE(h.Reif(2 * f + f / 1000, f));
-    EXPECT_FALSE(h.Reif(2 * f + f / 2 - 1, f)) << "a prompt answer waits as long as the last took";
-    EXPECT_TRUE(h.Reif(2 * f + f / 2, f));
-    EXPECT_EQ(h.Moment(f), f / 1000) << "then the prompt answer's time";
+    EXPECT_FALSE(h.Reif(2 * f + 5 * f / 8 - 1, f)) << "a prompt answer waits as long as the last took, a quarter more";
+    EXPECT_TRUE(h.Reif(2 * f + 5 * f / 8, f));
+    EXPECT_EQ(h.Moment(f), f / 800) << "then the prompt answer's time";
     // A stall between the ask and the look: the reply's time tells nothing, the hold stays.
     h.Blick(3000);
     h.Gefragt(3 * f);
     h.Blick(5000); // the driver's next look 2 s later
     EXPECT_TRUE(h.Reif(3 * f + 2 * f, f));
-    EXPECT_EQ(h.Moment(f), f / 1000);
+    EXPECT_EQ(h.Moment(f), f / 800);
     // Steps 50 ms apart are no stall.
     h.Blick(6000);
     h.Gefragt(6 * f);
     h.Blick(6050);
     EXPECT_TRUE(h.Reif(6 * f + f / 20, f));
-    EXPECT_EQ(h.Moment(f), f / 20);
+    EXPECT_EQ(h.Moment(f), f / 16);
     // An ask more than the tolerated lateness after the last reply taken: nothing to go by.
     h.Gefragt(6 * f + f / 20 + 2 * f + 1);
     EXPECT_EQ(h.Moment(f), f / 10000);

@@ -265,8 +265,11 @@ struct TFgFall {
         case TFgArt::Zwilling: return "twin: first ask " + st(zehntel) + " stale times late, the ask again at once";
         case TFgArt::Neustart: return "stop and start while answers are 2-3 stale times late";
         case TFgArt::EinVerlust: return "one answer lost, then answers 2 stale times late";
-        case TFgArt::Spaet: return "answers " + st(zehntel) + " stale times late";
-        case TFgArt::Zitter: return "answers " + st(zehntel) + "-" + st(bis) + " stale times late, jittered";
+        case TFgArt::Spaet:
+            return "answers " + st(zehntel) + " stale times late" + (streu ? ", " + std::to_string(streu) + " stray byte(s)" + nach + " behind each" : "");
+        case TFgArt::Zitter:
+            return "answers " + st(zehntel) + "-" + st(bis) + " stale times late, jittered" +
+                   (streu ? ", " + std::to_string(streu) + " stray byte(s)" + nach + " behind each" : "");
         case TFgArt::Verluste: return "every " + std::to_string(jede) + "th answer lost";
         case TFgArt::ErsteVerloren: return "the first answer of the run lost";
         case TFgArt::Wechsel:
@@ -321,7 +324,7 @@ struct TFgFall {
         case TFgArt::Verluste: return true;
         case TFgArt::Nachlauf: return verzug != 0 && jede > 1;
         case TFgArt::Wechsel: return streu == 0;
-        case TFgArt::Spaet: return zehntel < 10;
+        case TFgArt::Spaet: return zehntel < 10 && streu == 0;
         default: return false;
         }
     }
@@ -329,9 +332,9 @@ struct TFgFall {
     bool laufendeFragen() const
     {
         switch (art) {
-        case TFgArt::Puenktlich:
         case TFgArt::Spaet:
-        case TFgArt::Zitter:
+        case TFgArt::Zitter: return streu > 0;
+        case TFgArt::Puenktlich:
         case TFgArt::Zwilling:
         case TFgArt::Neustart:
         case TFgArt::StopNachWende:
@@ -347,10 +350,10 @@ struct TFgFall {
         case TFgArt::Puenktlich:
         case TFgArt::Stau:
         case TFgArt::Zwilling:
-        case TFgArt::Spaet:
         case TFgArt::Geteilt: return true;
+        case TFgArt::Spaet:
         case TFgArt::Wechsel: return streu == 0;
-        case TFgArt::Zitter: return !jenseits;
+        case TFgArt::Zitter: return !jenseits && streu == 0;
         default: return false;
         }
     }
@@ -842,10 +845,16 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 } else
                     post(jetzt, antwort);
                 break;
-            case TFgArt::Spaet: post(jetzt + uint64_t(fall.zehntel) * frist / 10, antwort); break;
-            case TFgArt::Zitter:
-                post(jetzt + ziehen(uint64_t(fall.zehntel) * frist / 10, uint64_t(fall.bis) * frist / 10), antwort);
+            case TFgArt::Spaet:
+            case TFgArt::Zitter: {
+                const uint64_t um = jetzt + (fall.art == TFgArt::Spaet ? uint64_t(fall.zehntel) * frist / 10
+                                                                       : ziehen(uint64_t(fall.zehntel) * frist / 10,
+                                                                                uint64_t(fall.bis) * frist / 10));
+                post(um, antwort);
+                if (fall.streu && nummer % fall.jede == 0)
+                    nichts(um + uint64_t(fall.verzug < 0 ? frist / 10 : uint32_t(fall.verzug)), fgStreu(fall.streu));
                 break;
+            }
             case TFgArt::Verluste:
                 if (nummer % fall.jede != 0)
                     post(jetzt, antwort);

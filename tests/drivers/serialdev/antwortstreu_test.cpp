@@ -27,6 +27,15 @@ TEST_P(AntwortFolgeJe, StrayBytesAfterHundredsOfCleanAnswers)
     faelle({{TFgArt::EinStreu, 0, 1, 0, 0, -1, 200}, {TFgArt::Nachlauf, 1, 1, 0, 0, 40, 150}});
 }
 
+// Answers half a stale time late with a stray byte 40 ms behind each, or 0.3 to 0.6 stale times
+// late (jittered) with two: a stray that reaches the port after the next ask, ahead of its slower
+// answer, is never taken for it, nor one behind an answer; the channels are read again once the
+// strays end.
+TEST_P(AntwortFolgeJe, StrayBytesBehindSlowerAnswers)
+{
+    faelle({{TFgArt::Spaet, 1, 1, 5, 0, 40}, {TFgArt::Zitter, 2, 1, 3, 6, 40}});
+}
+
 // Noise behind every answer from mid-run on: every answer is refused with it while it lasts (the
 // device shown silent, never a value), and read again once it ends.
 TEST_P(AntwortFolgeJe, NoiseBeginningMidRun)

@@ -115,13 +115,17 @@ TEST_F(FtdiModulTest, Top16Counter)
     auto& reset = *t.Top16Port->PinListe[1];
     reset.SetStatus(5);
     t.SimStart();
-    schritte({&t}, 14); // 200 ms, then 2 requests and replies
-    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 32);
+    // Steps until the pin shows `wert` (each reply is held a moment before it is taken).
+    const auto bis = [&](long double wert) {
+        for (int i = 0; i < 10 && t.Top16Port->PinListe[0]->GetStatus() != wert; ++i)
+            schritte({&t}, 1);
+        return t.Top16Port->PinListe[0]->GetStatus();
+    };
+    schritte({&t}, 10); // 200 ms
+    EXPECT_EQ(bis(32), 32) << "2 requests and replies";
     reset.SetStatus(0); // high to low: the total is cleared at the next reply
-    schritte({&t}, 2);
-    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 0);
-    schritte({&t}, 2);
-    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 16);
+    EXPECT_EQ(bis(0), 0);
+    EXPECT_EQ(bis(16), 16);
     t.SimStop();
 }
 
@@ -157,7 +161,7 @@ TEST_F(FtdiModulTest, Top16Shared)
     stumm = true;
     ausstehend.clear();
     hub().clearCalls();
-    schritte({&a, &b}, 2);
+    schritte({&a, &b}, 3); // the last reply taken after its hold, then the next question
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1);
     schritte({&a, &b}, 5);
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "the turn waits";
