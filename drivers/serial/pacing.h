@@ -66,8 +66,8 @@
 // that came after the device's usual answer time and had nothing behind it for the learnt wait
 // reads as the answer (an honest device may have sent just that). A device that turns prompt
 // after slow replies pays the hold once: its first prompt answer waits as long as the last slow
-// one took (at most its stale time: a later reply answers a question asked again, which is not
-// timed).
+// one took and a quarter more (at most its tolerated lateness; a reply later than its stale time
+// answers a question asked again, which is not timed).
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -310,9 +310,9 @@ private:
 // nothing behind it takes a sixteenth off, never below the longest delay such a byte has shown on
 // the line (a line that never trailed anything soon asks as fast as without the wait). It is at
 // most a fifth of the stale time, and that on a new line, before it has shown anything. An answer
-// without a check of its own is held as long (Still) once the line has shown such a byte. The drivers of a line share it: once it is over, one that waited goes
-// before the one whose answer began it, which would otherwise take the line again and again at
-// its first step.
+// without a check of its own is held as long (Still) once the line has shown such a byte. The
+// drivers of a line share it: once it is over, one that waited goes before the one whose answer
+// began it, which would otherwise take the line again and again at its first step.
 class TNachlaufRuhe {
 public:
     // A line not known yet (a port of another number): nothing known, nothing awaited.
@@ -364,10 +364,10 @@ public:
     void Ruhe(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr) { beginnen(jetzt, fristMs, wer); }
 
     // Bytes that answer nothing came at `jetzt`: the wait grows to twice their delay behind the
-    // last answer taken (before any, to its most).
-    // `zwilling`: the reply to another ask of the answered question, no stray: the wait learns
-    // from it (bytes alone cannot tell the two apart), the hold and the floor do not (a question
-    // asked again owes it).
+    // last answer taken (before any, to its most), and never shrinks below that delay again.
+    // `zwilling`: the reply to another ask of the answered question: the wait learns from it
+    // (bytes alone cannot tell it from a stray), the hold and the floor do not (a question asked
+    // again owes it).
     void Lernen(uint64_t jetzt, bool zwilling = false)
     {
         const bool gezeigt = gezeigt_;
@@ -381,7 +381,10 @@ public:
     bool Still(uint64_t jetzt, uint64_t da) const { return !gezeigt_ || jetzt < da || jetzt - da >= Ruhe(); }
     // Whether bytes there at `jetzt` trail a refused reply (within the wait behind it): they
     // belong to it and answer nothing, though its question is still held.
-    bool Schleppt(uint64_t jetzt) const { return aktiv_ && verworfen_ && jetzt >= seit_ && jetzt - seit_ <= Ruhe(); }
+    bool Schleppt(uint64_t jetzt) const
+    {
+        return aktiv_ && verworfen_ && jetzt >= seit_ && jetzt - seit_ <= Ruhe();
+    }
     // Such bytes were dropped at `jetzt`: the line learns from them, and the quiet starts anew.
     void Nachgelaufen(uint64_t jetzt)
     {
@@ -469,14 +472,15 @@ private:
 
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner after
-// its last ask than the device's last reply took and a quarter more (from the ask to the reply's last byte, on the
-// high-resolution counter; only replies to a question asked once that stood their moment count), at least 0.1 ms and at
-// most `SpaetMs`, the lateness the device is allowed: a device that answered late is held that
-// long, so a stray that comes while its next answer is on its way is followed by that answer. A
-// device that answers faster than before pays that once, for its first faster answer; a run start
-// forgets it, so does an ask more than the tolerated lateness after the last reply taken, and a
-// reply the program read late (its steps stalled) is not timed. An answer
-// read late (the program stalled) is taken at once: anything ahead of it would have come with it.
+// its last ask than the device's last reply took and a quarter more (from the ask to the reply's
+// last byte, on the high-resolution counter; only replies to a question asked once that stood
+// their moment count), at least 0.1 ms and at most `SpaetMs`, the lateness the device is allowed:
+// a device that answered late is held that long, so a stray that comes while its next answer is
+// on its way is followed by that answer. A device that answers faster than before pays that once,
+// for its first faster answer; a run start forgets it, so does an ask more than the tolerated
+// lateness after the last reply taken, and a reply the program read late (its steps stalled) is
+// not timed. An answer read late (the program stalled) is taken at once: anything ahead of it
+// would have come with it.
 class TAntwortHalt {
 public:
     uint32_t SpaetMs = 2000; // the lateness the device is allowed: no answer is held longer
