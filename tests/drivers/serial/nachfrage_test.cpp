@@ -457,6 +457,9 @@ protected:
     static constexpr uint64_t kNachlaufMs = 200;
     void SetUp() override
     {
+        // A line of its own: what an earlier test's line showed (the wait behind its answers,
+        // which the line keeps) says nothing of this one.
+        CateTabelle.Nachlauf(3).Neustart();
         dev = std::make_unique<FakeDevice>(box.attach(3));
         for (FrageTreiber* t : {&a, &b}) {
             t->setComIndex(3);
