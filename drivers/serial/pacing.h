@@ -370,10 +370,7 @@ public:
     // again owes it).
     void Lernen(uint64_t jetzt, bool zwilling = false)
     {
-        const bool gezeigt = gezeigt_;
         lernen(jetzt, antwortDa_ && jetzt >= antwort_ ? antwort_ : ~uint64_t(0), !zwilling);
-        if (zwilling)
-            gezeigt_ = gezeigt;
     }
     // Whether an answer that was there at `da` (complete, nothing behind it) has had the line
     // quiet behind it long enough at `jetzt` to be taken: as long as the line has shown bytes to
@@ -432,12 +429,12 @@ public:
 
 private:
     static constexpr uint32_t kUnbekannt = ~uint32_t(0);
-    // Bytes at `jetzt` behind a reply that was there at `hinter` (~0: none known); `boden`: their
-    // delay is surely one a byte that answers nothing showed.
+    // Bytes at `jetzt` behind a reply that was there at `hinter` (~0: none known); `boden`: they
+    // surely answer nothing, so the line has shown them, and their delay is the floor's.
     void lernen(uint64_t jetzt, uint64_t hinter, bool boden)
     {
         nachlauf_ = true;
-        gezeigt_ = true;
+        gezeigt_ = gezeigt_ || boden;
         const bool bezug = hinter <= jetzt;
         const uint64_t doppelt = bezug ? 2 * (jetzt - hinter) : hoechst_;
         const uint32_t jetzig = RuheMs < hoechst_ ? RuheMs : hoechst_;
