@@ -681,7 +681,10 @@ public:
     }
     // An accepted reply of the held question at `jetzt`: true for its answer (the driver applies
     // it), false for a twin (dropped, never applied: it may be older; but see Zaehlen).
-    bool Antwort(uint64_t jetzt)
+    // `zaehlt`: false for a twin that may be a copy of the reply before it (a reply doubled) or
+    // strays of a reply's length: where every ask's reply ends the question (Zaehlen), it counts
+    // for none, and the question waits on for that ask's reply (a guess costs time).
+    bool Antwort(uint64_t jetzt, bool zaehlt = true)
     {
         if (Benannt) {
             // Asked more than once, nobody knows whether the first ask's reply was late or lost:
@@ -690,6 +693,8 @@ public:
             freigeben();
             return true;
         }
+        if (beantwortet_ && !zaehlt && Zaehlen)
+            return false;
         ++gekommen_;
         if (beantwortet_) {
             if (gekommen_ == gefragt_ && !spaetGesagt_ && verweigert_ == 0) {
@@ -943,7 +948,9 @@ public:
         if (laenge_ > 0) {
             const int frei = laenge_ - anzahl_;
             const int32_t n = wartend < frei ? wartend : frei;
-            anzahl_ += c.Read(puffer_.data() + anzahl_, n);
+            const int32_t gelesen = c.Read(puffer_.data() + anzahl_, n);
+            anzahl_ += gelesen;
+            gelesen_ += uint32_t(gelesen);
             fertig_ = anzahl_ >= laenge_;
             wache_.Nachsehen(!fertig_ && n < wartend);
             return fertig_;
@@ -953,6 +960,7 @@ public:
             uint8_t b;
             if (c.Read(&b, 1) != 1)
                 break;
+            ++gelesen_;
             if (anzahl_ < int(puffer_.size()))
                 puffer_[size_t(anzahl_++)] = b;
             else
@@ -964,16 +972,21 @@ public:
         }
         return fertig_;
     }
+    // Empty again, expecting the same (a piece dropped).
+    void Neu() { Erwarte(laenge_, terminator_); }
     bool Fertig() const { return fertig_; }
     bool Ueberlang() const { return ueberlang_; }
     const uint8_t* Daten() const { return puffer_.data(); }
     int Anzahl() const { return anzahl_; }
+    // Bytes read since construction: whether it took any since a look.
+    uint32_t Gelesen() const { return gelesen_; }
 
 private:
     std::vector<uint8_t> puffer_;
     int anzahl_ = 0;
     int laenge_ = 0;
     int terminator_ = -1;
+    uint32_t gelesen_ = 0;
     bool ueberlang_ = false;
     bool fertig_ = false;
     TAnkunftsWache wache_;

@@ -289,6 +289,7 @@ void TSerialInterface::AntwortVerworfen()
     Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
     Halt.Ende();
     const uint64_t da = std::exchange(fAntwortDaUm, ~uint64_t(0));
+    fAngehaengt = fKopie = false;
     if (Nachfrage.SpaetMs == 0)
         return;
     CateTabelle.Nachlauf(fComIndex).Verworfen(jetzt, Nachfrage.FristMs, this, da);
@@ -328,8 +329,10 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
 {
     if (!FrageMoeglich(c, frage, jetzt, ausgabe))
         return false;
-    if (!Nachfrage.Gehalten())
+    if (!Nachfrage.Gehalten()) {
         UngefragtVerwerfen(c);
+        fMitGekommen = false;
+    }
     if (c.Write(daten, anzahl) != anzahl)
         return false;
     if (Nachfrage.SpaetMs == 0)
@@ -337,6 +340,7 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
     Nachfrage.Gefragt(frage, jetzt);
     Halt.Ende();
     fAntwortDaUm = ~uint64_t(0);
+    fAngehaengt = fKopie = false;
     Halt.Gefragt(platform::passCounter());
     CateTabelle.Zug(fComIndex).Nehmen(this);
     return true;
@@ -362,6 +366,36 @@ TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
     zugPruefen();
     return stand;
+}
+
+TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, TAntwortPuffer& antwort)
+{
+    const uint32_t neu = antwort.Gelesen() - fStueckGelesen;
+    if (neu != 0) {
+        fStueckGelesen = antwort.Gelesen();
+        fStueckUm = jetzt;
+    }
+    const bool stueck = antwort.Anzahl() > 0 && !antwort.Fertig();
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    if (stueck && Nachfrage.Gehalten() && neu == uint32_t(antwort.Anzahl()) && nachlauf.Schleppt(jetzt)) {
+        // A piece begun inside the wait behind a refused reply trails it, as a whole answer
+        // there would (AntwortHalten): part of what was refused.
+        ++VerworfeneAntworten;
+        nachlauf.Nachgelaufen(jetzt);
+        antwort.Neu();
+        return FrageStand(jetzt, false);
+    }
+    if (stueck && Nachfrage.Gehalten() && fCate && fCate->InQueLen() > 0 && jetzt > fStueckUm &&
+        jetzt - fStueckUm > Nachfrage.FristMs) {
+        // Glued to what comes now, the old piece would make an answer of bytes a stale time
+        // apart: refused as a piece, learnt from as bytes that answer nothing.
+        verworfenZaehlen(jetzt);
+        Nachfrage.Verworfen(jetzt, false);
+        nachlauf.Lernen(fStueckUm);
+        antwort.Neu();
+        return FrageStand(jetzt, false);
+    }
+    return FrageStand(jetzt, stueck);
 }
 
 bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
@@ -411,12 +445,26 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
-TAntwortUrteil TSerialInterface::AntwortPruefen(TCate& c, int laenge, bool halten)
+TAntwortUrteil TSerialInterface::AntwortPruefen(TCate& c, int laenge, bool halten, const uint8_t* daten)
 {
     const int32_t rest = c.InQueLen();
     const bool dahinter = rest > 0 && !Nachfrage.ZwillingeDahinter(rest, laenge);
-    if (dahinter)
+    if (dahinter) {
         c.FlushInQue();
+        fMitGekommen = false;
+    }
+    if (!dahinter && (!halten || !Halt.Haelt())) {
+        // The first look at this answer: whether it came with the one before (in the same look,
+        // and in the same bytes), and whether bytes came with it.
+        fAngehaengt = fMitGekommen;
+        const bool vergleichbar = daten && laenge > 0 && laenge <= kVorigeMax;
+        fKopie = fAngehaengt && vergleichbar && laenge == fVorigeLaenge &&
+                 std::equal(daten, daten + laenge, fVorige);
+        fVorigeLaenge = vergleichbar ? laenge : 0;
+        if (vergleichbar)
+            std::copy(daten, daten + laenge, fVorige);
+        fMitGekommen = rest > 0;
+    }
     return AntwortHalten(dahinter, halten);
 }
 
@@ -455,8 +503,12 @@ void TSerialInterface::zwilling(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
     ++Zwillinge;
+    // A twin that came in one look with the reply before it, in the same bytes, may be a copy of
+    // that reply (a reply doubled): it ends nothing (TNachfrage::Antwort). Replies that differ, or
+    // came a look apart, are each an ask's.
     fAntwortDaUm = ~uint64_t(0);
-    Nachfrage.Antwort(jetzt);
+    fZwillingAngehaengt = std::exchange(fAngehaengt, false);
+    Nachfrage.Antwort(jetzt, !std::exchange(fKopie, false));
     // A twin cannot be told from a stray that trails the answer: the wait behind answers learns
     // from it like from any byte that answers nothing.
     TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
@@ -489,6 +541,7 @@ TNachfrage::TArt TSerialInterface::FrageBeantwortet()
         return TNachfrage::TArt::Rechtzeitig;
     // How late it came counts from its arrival, not from the end of its hold.
     const uint64_t da = std::exchange(fAntwortDaUm, ~uint64_t(0));
+    fAngehaengt = fKopie = false;
     Nachfrage.Antwort(da <= jetzt ? da : jetzt);
     CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this, da);
     zugPruefen();

@@ -172,22 +172,26 @@ public:
     // Nehmen: the driver checks and takes it, then AntwortErhalten or AntwortVerworfen. `halten`
     // false: a frame whose own check (a CRC over unit and function) refuses a stray ahead of it
     // needs no moment.
-    TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true);
+    // `daten`: the reply's bytes, where a reply that came with the one before it in the same
+    // bytes may be its copy (a reply doubled; Nachfrage.Zaehlen): such a twin ends nothing.
+    TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true, const uint8_t* daten = nullptr);
     // AntwortPruefen, and for Nehmen the driver's own reading of the reply (`lesen`: whether it
     // passed the driver's checks, taken if so), told by AntwortErhalten or AntwortVerworfen. A
     // twin of a device that answers whole and in order (Nachfrage.Zaehlen) is read too: it is the
-    // newer reading of the same question, unless bytes of the question were refused (then a
-    // stray may pass for a twin).
+    // newer reading of the same question, unless bytes of the question were refused or it came
+    // in one look with the reply before it (then strays of a reply's length may pass for a twin).
+    // `daten`: as for AntwortPruefen.
     template <class Lesen>
-    TAntwortUrteil AntwortUrteilen(TCate& c, int laenge, Lesen&& lesen)
+    TAntwortUrteil AntwortUrteilen(TCate& c, int laenge, Lesen&& lesen, const uint8_t* daten = nullptr)
     {
-        const TAntwortUrteil urteil = AntwortPruefen(c, laenge);
+        const TAntwortUrteil urteil = AntwortPruefen(c, laenge, true, daten);
         if (urteil == TAntwortUrteil::Nehmen) {
             if (lesen())
                 AntwortErhalten();
             else
                 AntwortVerworfen();
-        } else if (urteil == TAntwortUrteil::Zwilling && Nachfrage.Zaehlen && !Nachfrage.Verweigert()) {
+        } else if (urteil == TAntwortUrteil::Zwilling && Nachfrage.Zaehlen && !Nachfrage.Verweigert() &&
+                   !fZwillingAngehaengt) {
             lesen();
         }
         return urteil;
@@ -230,6 +234,11 @@ public:
     // is held. A question the last run left out is held at the start of the next (its replies may
     // still come): the driver asks it first, or waits.
     TNachfrage::TStand FrageStand(uint64_t jetzt, bool teilweise = false);
+    // The same for a driver collecting its answer in `antwort`. The bytes of one reply come within
+    // a stale time of each other: a piece that had nothing more for longer, when bytes come at
+    // last, is no beginning of what comes (a stray, or a reply whose rest was lost). It is refused
+    // as a piece (its ask stays out) and the bytes now waiting begin a new answer.
+    TNachfrage::TStand FrageStand(uint64_t jetzt, TAntwortPuffer& antwort);
     // A question is held on this driver's line (its own or another driver's): what waits in the
     // port may be its reply, so nothing flushes it.
     bool LeitungWartet() { return Nachfrage.Gehalten() || CateTabelle.Zug(fComIndex).Gehalten(); }
@@ -302,5 +311,16 @@ private:
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
     // When the answer being held was there (AntwortHalten), for the wait behind it; none: ~0.
     uint64_t fAntwortDaUm = ~uint64_t(0);
+    bool fMitGekommen = false;        // bytes came in one look with the last answer held
+    bool fAngehaengt = false;         // the answer held came in one look with the one before
+    bool fKopie = false;              // ... and in the same bytes
+    bool fZwillingAngehaengt = false; // the last twin came in one look with the reply before it
+    static constexpr int kVorigeMax = 8;
+    uint8_t fVorige[kVorigeMax] = {}; // the last reply's bytes (AntwortPruefen with `daten`)
+    int fVorigeLaenge = 0;
+    // The answer being collected (FrageStand with its buffer): the bytes it had read at the last
+    // look, and when it last took some.
+    uint32_t fStueckGelesen = 0;
+    uint64_t fStueckUm = 0;
     const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

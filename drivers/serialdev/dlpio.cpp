@@ -225,7 +225,7 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
 {
     using S = TNachfrage::TStand;
     ausgeben(c);
-    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    const S stand = FrageStand(jetzt, fDaten);
     if (stand == S::Frei && fPort->RequestPending) {
         // The channel's question is over (answered, its twins come or their time up).
         fPort->RequestPending = false;

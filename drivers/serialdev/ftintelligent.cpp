@@ -157,7 +157,7 @@ void TFT_Intelligent::antwort(const TFTAntwort& a)
 void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
 {
     using S = TNachfrage::TStand;
-    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    const S stand = FrageStand(jetzt, fDaten);
     fAusstehend = Nachfrage.Gehalten();
     const int32_t motoren = FTMotorByte(*fMotoren) | (fExtMotoren ? FTMotorByte(*fExtMotoren) << 8 : 0);
     if (stand == S::Wartet || stand == S::Zwillinge) {
@@ -169,7 +169,7 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
                     antwort(*a);
                 return a.has_value();
             };
-            if (AntwortUrteilen(c, fDaten.Anzahl(), lesen) == TAntwortUrteil::Halten)
+            if (AntwortUrteilen(c, fDaten.Anzahl(), lesen, fDaten.Daten()) == TAntwortUrteil::Halten)
                 return;
             fDaten.Erwarte(fExtMotoren ? 4 : 3);
             fAusstehend = Nachfrage.Gehalten();

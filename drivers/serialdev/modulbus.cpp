@@ -158,7 +158,7 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
     }
     using S = TNachfrage::TStand;
     fTakt.RequestDelay = uint32_t(RequestDelay);
-    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    const S stand = FrageStand(jetzt, fDaten);
     // The channel's question is over once answered and its twins came or their time is up.
     const auto vorbei = [this] {
         if (Nachfrage.Gehalten() || !fTakt.Ausstehend)
@@ -376,7 +376,7 @@ void TRD30::Austausch(TCate& c, uint64_t jetzt)
     case Phase::Zustand: {
         // The state's four bytes look like reports: until the state came and every ask of it was
         // answered or its time is up, nothing is taken for a report.
-        const S stand = FrageStand(jetzt, fZustand.Anzahl() > 0 && !fZustand.Fertig());
+        const S stand = FrageStand(jetzt, fZustand);
         if (stand == S::Wartet || stand == S::Zwillinge) {
             const TAntwortUrteil urteil = fZustand.Sammle(c) ? AntwortPruefen(c, 4) : TAntwortUrteil::Halten;
             if (urteil == TAntwortUrteil::Nehmen) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr size_t GezeigteFehler = 2; // per kind of fault
+const size_t GezeigteFehler = std::getenv("TESSEL_ANTWORTSIM_ALLE") ? 100000 : 2; // per kind of fault (TESSEL_ANTWORTSIM_ALLE: all)
 
 uint64_t saatVon(size_t reihe, uint64_t i) { return uint64_t(reihe + 1) * 1'000'000'000ull + i; }
 

@@ -311,6 +311,21 @@ TEST(Nachfrage, StatesOfOneQuestion)
         EXPECT_EQ(n.Stand(41000), S::Frei);
     }
     {
+        SCOPED_TRACE("a device answering every frame in order: every ask's reply ends it, a possible copy does not");
+        TNachfrage n{1000, 6000};
+        n.Zaehlen = true;
+        n.Gefragt(7, 40000);
+        n.Gefragt(7, 40010);
+        n.Gefragt(7, 40020);
+        EXPECT_TRUE(n.Antwort(40050));
+        EXPECT_FALSE(n.Antwort(40050, false)) << "the same bytes in the same look: maybe a copy";
+        EXPECT_EQ(n.Stand(40050), S::Zwillinge);
+        EXPECT_FALSE(n.Antwort(40060));
+        EXPECT_EQ(n.Stand(40060), S::Zwillinge) << "the copy counted for none: one reply still owed";
+        EXPECT_FALSE(n.Antwort(40070));
+        EXPECT_EQ(n.Stand(40070), S::Frei) << "every ask's reply came";
+    }
+    {
         SCOPED_TRACE("read after a stall of the program, past its stale time but never given up: in time");
         TNachfrage n{1000, 6000};
         n.Gefragt(2, 50000);
@@ -869,6 +884,40 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
 }
 
 // A driver with the quiet line after a give-up (Ruhe) cannot ask within the step either.
+// The bytes of one reply come within a stale time of each other: a piece that had nothing more
+// for longer is no beginning of what comes after it. It is refused as a piece (its ask stays
+// out), and the bytes that came begin the answer anew.
+TEST_F(SerialFragen, APieceAStaleTimeOldIsNoBeginningOfWhatComesAfterIt)
+{
+    using S = TNachfrage::TStand;
+    // Known to answer 1500 ms late, so an ask is not given up within 1875 ms.
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    EXPECT_EQ(a.FrageStand(bis(2000)), S::Nochmal);
+    bis(2500);
+    a.AntwortErhalten();
+    ASSERT_EQ(a.FrageStand(2500), S::Frei);
+    TAntwortPuffer puffer;
+    puffer.Erwarte(2);
+    ASSERT_TRUE(fragen(a, 'y', bis(3000)));
+    const auto kommt = [&](const QByteArray& bytes) {
+        const int32_t vorher = a.getCate()->InQueLen();
+        dev->send(bytes);
+        return serialkit::waitUntil([&] { return a.getCate()->InQueLen() >= vorher + bytes.size(); });
+    };
+    ASSERT_TRUE(kommt("\x01"));
+    EXPECT_EQ(a.FrageStand(bis(3100), puffer), S::Wartet);
+    EXPECT_FALSE(puffer.Sammle(*a.getCate()));
+    EXPECT_EQ(a.FrageStand(bis(3200), puffer), S::Wartet);
+    ASSERT_TRUE(kommt("\x02\x03"));
+    EXPECT_EQ(a.FrageStand(bis(4150), puffer), S::Wartet) << "950 ms on: still the same reply's";
+    EXPECT_EQ(puffer.Anzahl(), 1);
+    EXPECT_EQ(a.FrageStand(bis(4250), puffer), S::Wartet) << "the ask stays out";
+    EXPECT_EQ(puffer.Anzahl(), 0) << "the piece is refused";
+    EXPECT_EQ(a.VerworfeneAntworten, 1);
+    ASSERT_TRUE(puffer.Sammle(*a.getCate()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(puffer.Daten()), 2), QByteArray("\x02\x03"));
+}
+
 TEST_F(SerialFragen, TheQuietLineRefusesARequestInTheSameStep)
 {
     a.Nachfrage.SpaetMs = 0;

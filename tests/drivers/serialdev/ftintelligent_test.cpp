@@ -216,6 +216,37 @@ TEST_F(FTTest, PacingAndSilence)
     EXPECT_FALSE(t.KeineAntwort());
 }
 
+// A reply doubled in one write while a motor frame asked the same code again: the copy is no
+// reply of that frame, so the code stays held until the frame's own reply came. That reply goes
+// to the same analog value, never to the next code's.
+TEST_F(FTTest, ADoubledReplyIsNoReplyOfTheFrameAfterIt)
+{
+    interface(false);
+    fake->stumm = true;
+    start();
+    ASSERT_TRUE(einRahmen([&] { return fake->gefragt().size() == 1; }));
+    ausgaenge(8, {0});
+    ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 2; }));
+    EXPECT_EQ(fake->gefragt(), hex("c9c9")) << "the motors asked EY again";
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
+    dev->send(hex("8103ff8103ff"));
+    ASSERT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }));
+    ASSERT_TRUE(schritteBis([&] { return wartend() == 0 && !treiber->Halt.Haelt() && eingang(9) > 99; }));
+    schritte(3);
+    clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
+    schritte(3);
+    EXPECT_EQ(fake->gefragt().size(), 2) << "EX waits: the second frame's reply is still owed";
+    dev->send(hex("000200"));
+    ASSERT_TRUE(schritteBis([&] { return eingang(9) < 99; }));
+    EXPECT_NEAR(eingang(9), 50.0, 1e-9) << "the second frame's reply is EY's";
+    EXPECT_EQ(eingang(8), 0.0);
+    fake->setze(197, hex("000100"));
+    fake->stumm = false;
+    ASSERT_TRUE(takte([&] { return eingang(8) > 0; }));
+    EXPECT_NEAR(eingang(8), 25.0, 1e-9);
+    EXPECT_NEAR(eingang(9), 50.0, 1e-9);
+}
+
 // A port error in the extension's step is recovered like the interface's: the port is opened
 // again and the frames go on.
 TEST_F(FTTest, PortErrorInTheExtensionStepRecovers)
