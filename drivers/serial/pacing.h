@@ -755,13 +755,15 @@ public:
             stand_ = TStand::Nochmal;
     }
     // Whether an output frame may ask the held question `frage` again now (a device that takes
-    // its outputs only with a question). Until SpaetMs after the question's first ask it may: its
-    // reply is one more of the same question's. Past that each such ask would hold the others
-    // for ever, so the frame waits until the question is over (SpaetMs after its last ask, or
-    // every reply come) and goes as a question of its own.
+    // its outputs only with a question). While at most one ask is out, and until SpaetMs after
+    // the question's first ask, it may: its reply is one more of the same question's. With two
+    // out it waits for their replies (about the device's answer time), so outputs faster than
+    // the device answers never keep a question from ending by its count. Past SpaetMs each such
+    // ask would hold the others for ever, so the frame waits until the question is over (SpaetMs
+    // after its last ask, or every reply come) and goes as a question of its own.
     bool AusgabeDarf(int frage, uint64_t jetzt)
     {
-        if (Stand(jetzt) == TStand::Frei || frage != frage_)
+        if (Stand(jetzt) == TStand::Frei || frage != frage_ || Offen() >= 2)
             return false;
         return !vorbei(jetzt, anfang_ + SpaetMs);
     }

@@ -707,6 +707,19 @@ private:
     // What a line that has shown bytes answering nothing costs every answer after: held the wait
     // it learnt, at most a fifth of the stale time, each question of each driver once a round.
     uint64_t streuKosten() const { return streuDa_ ? fragen_.size() * treiber_.size() * (frist_ / 5) : 0; }
+    // What a device that answered late costs once it turns prompt: its first prompt answer is
+    // held as long as the late ones took and a quarter more, at most the tolerated lateness (a
+    // checked frame is not held).
+    uint64_t haltKosten() const
+    {
+        if (r_.gerahmt)
+            return 0;
+        uint64_t l = 0;
+        for (const TAngekommen& a : latenzen_)
+            if (!geheilt_ || a.um - a.latenz < endeFehlerUm_)
+                l = std::max(l, a.latenz);
+        return std::min<uint64_t>(l + l / 4, spaetMs_);
+    }
     bool streuDa_ = false; // a byte that answers nothing reached the host
     std::string herkunft(int frage, int64_t wert) const;
     int64_t neuerCode(int frage);
@@ -1075,6 +1088,9 @@ void Sim::liefern()
             geliefert_.push_back({t, b, int(p.bytes.size())});
             host_.push_back(b);
         }
+        // A reply doubled: its copy answers nothing, so the line has shown bytes to trail answers.
+        if (p.antwort && p.bytes.size() > size_t(r_.laenge) && r_.laenge > 0)
+            streuDa_ = true;
         if (p.antwort) {
             Frage& f = fragen_[size_t(p.frage)];
             f.geliefert.insert(p.code);
@@ -1489,7 +1505,7 @@ Ergebnis Sim::lauf()
         ++schritt;
         return pruefen(e);
     };
-    while (jetzt() < ende + streuKosten())
+    while (jetzt() < ende + streuKosten() + haltKosten())
         if (!durchlauf())
             break;
     e.schritte = schritt;
@@ -1507,12 +1523,14 @@ Ergebnis Sim::lauf()
                 }
             }
         e.heilMs = schlimmste;
-        if (schlimmste > grenze + streuKosten()) {
+        const uint64_t bis = grenze + streuKosten() + haltKosten();
+        e.grenzeMs = bis;
+        if (schlimmste > bis) {
             e.falsch = true;
             e.art = Ergebnis::Art::Kosten;
             e.fehler = welche + (schlimmste == UINT64_MAX ? std::string(" not answered again") :
                                                            " answered again only after " + std::to_string(schlimmste) + " ms") +
-                       " of the faults' end (bound " + std::to_string(grenze + streuKosten()) + " ms)";
+                       " of the faults' end (bound " + std::to_string(bis) + " ms)";
             if (zeigen_)
                 zeile("WRONG: " + e.fehler);
         }

@@ -247,6 +247,36 @@ TEST_F(FTTest, ADoubledReplyIsNoReplyOfTheFrameAfterIt)
     EXPECT_NEAR(eingang(9), 50.0, 1e-9);
 }
 
+// Motors that change faster than the interface answers ask the held code again only while one
+// frame is out: with two out, a change waits for their replies, so the code's count of replies
+// ends it and the next code goes (with the motors as they are then) instead of the code being
+// held for the tolerated lateness.
+TEST_F(FTTest, MotorsFasterThanTheAnswersWaitForTwoFramesReplies)
+{
+    interface(false);
+    fake->stumm = true;
+    start();
+    ASSERT_TRUE(einRahmen([&] { return fake->gefragt().size() == 1; }));
+    ausgaenge(8, {0});
+    ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 2; }));
+    ausgaenge(8, {2});
+    schritte(3);
+    EXPECT_EQ(fake->gefragt(), hex("c9c9")) << "two frames out: the change waits";
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
+    dev->send(hex("000100"));
+    ASSERT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }));
+    ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 3; })) << "one out again: the change goes";
+    EXPECT_EQ(fake->gefragt(), hex("c9c9c9"));
+    dev->send(hex("000100"));
+    dev->send(hex("000100"));
+    fake->setze(197, hex("000200"));
+    fake->stumm = false;
+    ASSERT_TRUE(takte([&] { return eingang(8) > 0; })) << "every frame's reply came: EX is asked";
+    EXPECT_NEAR(eingang(8), 50.0, 1e-9);
+    EXPECT_NEAR(eingang(9), 25.0, 1e-9);
+    EXPECT_EQ(dev->received().mid(6, 2), hex("c504")) << "EX's frame carries the motors as they are";
+}
+
 // A port error in the extension's step is recovered like the interface's: the port is opened
 // again and the frames go on.
 TEST_F(FTTest, PortErrorInTheExtensionStepRecovers)
