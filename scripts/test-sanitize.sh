@@ -29,6 +29,9 @@ app_filter+=':LaufTest.TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop:Lauf
 app_filter+=':LaufTest.AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd:LaufTest.ADialogThatAStartOpensGetsTheOperatorsAnswer'
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app fuzz_replay
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# The answer simulation's fault episodes: a few a row here (what they find is the plain run's;
+# the sanitizers look at the same code paths), every one in the plain run.
+export TESSEL_ANTWORTSIM_EPISODEN=20
 # The web server's clients and the waiting boards spend their time waiting on sockets and clocks:
 # they run beside the other programs, the web server's tests in four shards. Each one's output is
 # shown whole once it has ended.

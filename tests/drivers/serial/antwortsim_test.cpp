@@ -6,10 +6,10 @@
 // TESSEL_ANTWORTSIM_EPISODEN sets the episodes per row and TESSEL_ANTWORTSIM_AB the first one's
 // number (the long run: millions, in ranges side by side); TESSEL_ANTWORTSIM_REIHE one row.
 //
-// Runs only with TESSEL_ANTWORTSIM=1 until the matching keeps every case of the table (on the
-// matching as it stands, the fischertechnik and USB I/O 24 rows still show a few foreign values,
-// and some rows costs over their bound). A replay of one episode (TESSEL_ANTWORTSIM_SAAT) runs
-// whatever the switch says.
+// Every row runs in each test run but those still held back (ZURUECK below, each with what its
+// episodes still find), which run only with TESSEL_ANTWORTSIM=1. A replay of one episode
+// (TESSEL_ANTWORTSIM_SAAT) runs whatever the switch says. TESSEL_ANTWORTSIM_ALLE lists every
+// episode that failed, not the first two of each kind.
 
 #include "tests/support/antwortsim.h"
 
@@ -26,7 +26,25 @@
 
 namespace {
 
-const size_t GezeigteFehler = std::getenv("TESSEL_ANTWORTSIM_ALLE") ? 100000 : 2; // per kind of fault (TESSEL_ANTWORTSIM_ALLE: all)
+const size_t GezeigteFehler = std::getenv("TESSEL_ANTWORTSIM_ALLE") ? 100000 : 2; // per kind of fault
+
+// Rows whose episodes still find something, held back from test runs until it is mended.
+struct Zurueck {
+    const char* reihe;
+    const char* warum;
+};
+const Zurueck ZURUECK[] = {
+    {"USB I/O 24", "5 of 250 episodes show a stray or noise byte for a port (4 only the answers' recent lateness tells)"},
+    {"DLP-IO8", "2 of 250 episodes, two drivers on a line after split replies: a start's questions take more than two stale times"},
+    {"Modbus RTU", "1 of 250 episodes, answers 5 stale times late with two drivers: answered again 520 ms over the bound"},
+};
+const char* zurueck(const std::string& name)
+{
+    for (const Zurueck& z : ZURUECK)
+        if (name == z.reihe)
+            return z.warum;
+    return nullptr;
+}
 
 uint64_t saatVon(size_t reihe, uint64_t i) { return uint64_t(reihe + 1) * 1'000'000'000ull + i; }
 
@@ -52,8 +70,9 @@ TEST_P(AntwortSim, EveryValueIsItsQuestionsAnswerAndComesAgainAfterTheFaults)
         EXPECT_FALSE(e.falsch) << e.fehler;
         return;
     }
-    if (!std::getenv("TESSEL_ANTWORTSIM") || std::string(std::getenv("TESSEL_ANTWORTSIM")) != "1")
-        GTEST_SKIP() << "set TESSEL_ANTWORTSIM=1 to run (held back until the answer matching keeps it)";
+    if (const char* warum = zurueck(name);
+        warum && (!std::getenv("TESSEL_ANTWORTSIM") || std::string(std::getenv("TESSEL_ANTWORTSIM")) != "1"))
+        GTEST_SKIP() << "held back (" << warum << "); TESSEL_ANTWORTSIM=1 runs it";
 
     const uint64_t n = s.episoden ? s.episoden : antwortsim::episodenImTest(r);
     QElapsedTimer uhr;
