@@ -31,7 +31,7 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webse
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # The answer simulation's fault episodes: a few a row here (what they find is the plain run's;
 # the sanitizers look at the same code paths), every one in the plain run.
-export TESSEL_ANTWORTSIM_EPISODEN=20
+export TESSEL_ANTWORTSIM_EPISODEN=10
 # The web server's clients and the waiting boards spend their time waiting on sockets and clocks:
 # they run beside the other programs, the web server's tests in four shards. Each one's output is
 # shown whole once it has ended.
