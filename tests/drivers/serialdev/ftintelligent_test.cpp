@@ -85,6 +85,25 @@ protected:
         clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
         return schritteBis(fertig);
     }
+    // The interface silent, started: its first frame (EY) out, and the motors changed, so that a
+    // second frame asks EY again.
+    bool zweimalGefragt()
+    {
+        interface(false);
+        fake->stumm = true;
+        start();
+        if (!einRahmen([&] { return fake->gefragt().size() == 1; }))
+            return false;
+        ausgaenge(8, {0});
+        return schritteBis([&] { return fake->gefragt().size() == 2; }) && fake->gefragt() == hex("c9c9");
+    }
+    // The interface sends `bytes` in one write; true once the port's event thread counted them.
+    bool kommt(const QByteArray& bytes)
+    {
+        const uint32_t gesehen = treiber->getCate()->Ankuenfte();
+        dev->send(bytes);
+        return serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; });
+    }
     serialkit::SimulatedLines lines; // counts the line's bytes (zaehleMit), before any port opens
     std::unique_ptr<FTInterface> fake;
 };
@@ -221,16 +240,8 @@ TEST_F(FTTest, PacingAndSilence)
 // to the same analog value, never to the next code's.
 TEST_F(FTTest, ADoubledReplyIsNoReplyOfTheFrameAfterIt)
 {
-    interface(false);
-    fake->stumm = true;
-    start();
-    ASSERT_TRUE(einRahmen([&] { return fake->gefragt().size() == 1; }));
-    ausgaenge(8, {0});
-    ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 2; }));
-    EXPECT_EQ(fake->gefragt(), hex("c9c9")) << "the motors asked EY again";
-    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
-    dev->send(hex("8103ff8103ff"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }));
+    ASSERT_TRUE(zweimalGefragt());
+    ASSERT_TRUE(kommt(hex("8103ff8103ff")));
     ASSERT_TRUE(schritteBis([&] { return wartend() == 0 && !treiber->Halt.Haelt() && eingang(9) > 99; }));
     schritte(3);
     clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
@@ -253,18 +264,11 @@ TEST_F(FTTest, ADoubledReplyIsNoReplyOfTheFrameAfterIt)
 // held for the tolerated lateness.
 TEST_F(FTTest, MotorsFasterThanTheAnswersWaitForTwoFramesReplies)
 {
-    interface(false);
-    fake->stumm = true;
-    start();
-    ASSERT_TRUE(einRahmen([&] { return fake->gefragt().size() == 1; }));
-    ausgaenge(8, {0});
-    ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 2; }));
+    ASSERT_TRUE(zweimalGefragt());
     ausgaenge(8, {2});
     schritte(3);
     EXPECT_EQ(fake->gefragt(), hex("c9c9")) << "two frames out: the change waits";
-    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
-    dev->send(hex("000100"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }));
+    ASSERT_TRUE(kommt(hex("000100")));
     ASSERT_TRUE(schritteBis([&] { return fake->gefragt().size() == 3; })) << "one out again: the change goes";
     EXPECT_EQ(fake->gefragt(), hex("c9c9c9"));
     dev->send(hex("000100"));
