@@ -29,7 +29,9 @@
 // while a question is held belongs to that question; the first taken is its answer, the rest are
 // twins, dropped and never applied (a twin may be the older reading), except from a device that
 // answers every frame whole and in order (Zaehlen): there a twin answers a later ask of the same
-// question, so it is the newer reading and is applied. Bytes alone cannot tell a twin from a
+// question, so it is the newer reading and is applied (but one that came in one look with the
+// reply before it is not applied, and in the same bytes it may be that reply's copy: it counts
+// for no ask). Bytes alone cannot tell a twin from a
 // stray byte that trails an answer, so a twin never ends the wait: a question asked more than
 // once is held until its last ask's reply can no longer come. Refused bytes (spoiled, or more
 // bytes than an answer) stand for no reply: they may have been strays ahead of it, so the ask
@@ -38,8 +40,8 @@
 // decides how long to wait, never a value: a lost reply costs the other questions up to SpaetMs
 // after the ask again, and the ask again goes one stale time (for a device known to answer late,
 // its lateness) after the lost one. Where every ask carries outputs (a device that takes its
-// outputs only with a question), an output frame asks the held question again only until
-// SpaetMs after its first ask; then one output frame waits until SpaetMs after the last ask, so
+// outputs only with a question), an output frame asks the held question again only while at
+// most one ask is out and until SpaetMs after its first ask; then one output frame waits until SpaetMs after the last ask, so
 // a lost reply costs the other questions SpaetMs once, whatever the outputs do.
 //
 // A stop keeps what the line holds: while a question is held the port stays open over the stop
